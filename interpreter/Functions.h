@@ -1,0 +1,111 @@
+// Function nodes (built-ins, operators, sequences, user calls) and their creators.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "interpreter/Atoms.h"
+
+namespace TolvoParser {
+
+class TFunctionCreatorBase;
+
+class TFunction : public TParserAtom {
+ public:
+  TFunction() = default;
+  ~TFunction() override;
+
+  int Count = 0;                                  // number of argument slots
+  TFunctionCreatorBase* Creator = nullptr;        // not owned; null for a sequence
+  const char* Name = nullptr;                     // not owned
+  std::vector<TParserAtom*> Args;                 // owned nodes; a slot may be empty (null)
+  std::vector<TReturnValue> ArgValues;            // value of each argument from its last evaluation
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  int Bind(TVarHandler* vars) override;
+  void CodeText(std::string& text, int indent, int contextPriority) override;
+  TAtomHierarchy* BuildHierarchy() override;
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+
+  virtual double Calc() { return 0.0; }
+  virtual bool CheckArgs() { return true; }
+  virtual int NumArgs() = 0;
+
+  void AllocateArgs();
+  // Takes the nodes as the new argument slots; the previous slots are dropped, not deleted.
+  int SetArgs(const std::list<TParserAtom*>& args);
+
+ protected:
+  // Evaluates every argument (stopping at an error) into per-call values, then stores them into
+  // ArgValues, so a recursive evaluation of this node cannot overwrite a caller's arguments.
+  void EvaluateArgs(TCalcInfo* info);
+  // Fills a freshly made node of the same class with clones of the arguments and the comments.
+  TParserAtom* CloneArgsInto(TFunction* copy, TGlobalFuncHandler* functions);
+};
+
+class TFunctionCreatorBase {
+ public:
+  TFunctionCreatorBase(const char* name, const char* prototype, const char* description,
+                       const char* example, const char* exampleText, const char* seeAlso,
+                       const char* argKinds, const char* category)
+      : Name(name), Prototype(prototype), Description(description), Example(example),
+        ExampleText(exampleText), SeeAlso(seeAlso), ArgKinds(argKinds), Category(category) {}
+  TFunctionCreatorBase(const TFunctionCreatorBase&) = delete;
+  TFunctionCreatorBase& operator=(const TFunctionCreatorBase&) = delete;
+
+  const char* Name;
+  const char* Prototype;
+  const char* Description;
+  const char* Example;
+  const char* ExampleText;
+  const char* SeeAlso;
+  const char* ArgKinds;
+  const char* Category;
+  int ArgCount = 0;
+  char** ArgNames = nullptr;
+
+  virtual TFunction* Create() = 0;
+  virtual ~TFunctionCreatorBase() { FreeArgNames(); }
+
+  std::string FormatParams() const;
+  void PrepareArgNames();
+  void FreeArgNames();
+};
+
+template <class T>
+class TFunctionCreator : public TFunctionCreatorBase {
+ public:
+  using TFunctionCreatorBase::TFunctionCreatorBase;
+  TFunction* Create() override {
+    T* node = new T();
+    node->Creator = this;
+    node->Name = Name;
+    return node;
+  }
+};
+
+class TFunctionDef;
+
+// Describes a user-defined function like a built-in (argument names and kinds); makes no node.
+class TPseudoCreator : public TFunctionCreatorBase {
+ public:
+  explicit TPseudoCreator(TFunctionDef* def);
+  ~TPseudoCreator() override;
+  TFunction* Create() override { return nullptr; }
+
+ private:
+  std::string OwnKinds;
+};
+
+// Orders creator names ignoring ASCII case, so a look-up of a built-in ignores case.
+struct ltstr {
+  bool operator()(const char* a, const char* b) const;
+};
+using TCreatorMap = std::map<const char*, TFunctionCreatorBase*, ltstr>;
+
+// Copies the ';'-separated pieces of the first length characters of text into the empty entries.
+void SplitArgNames(const char* text, char** names, int length, int count);
+
+}  // namespace TolvoParser

@@ -1,0 +1,99 @@
+// Leaves of a program: scalar variables, literals and array references.
+#pragma once
+
+#include <string>
+
+#include "interpreter/Atoms.h"
+#include "interpreter/Variables.h"
+
+namespace TolvoParser {
+
+class TOperandBase : public TParserAtom {
+ public:
+  bool Target = false;  // written by the node above (set by CheckArgs of assignments and built-ins)
+
+  virtual bool HasValue() = 0;
+  virtual bool IsArray() { return false; }
+  virtual bool SetNumber(double, TCalcInfo*) { return false; }
+  virtual bool SetString(std::string, TCalcInfo*) { return false; }
+};
+
+class TOperand : public TOperandBase {
+ public:
+  TOperand() = default;
+  explicit TOperand(std::string name) : Name(std::move(name)) {}
+
+  TVarEntry* Entry = nullptr;
+  std::string Name;
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  int Bind(TVarHandler* vars) override;
+  void CodeText(std::string& text, int indent, int contextPriority) override;
+  bool IsVariable() override { return true; }
+  bool IsString() override { return Entry != nullptr && Entry->IsString; }
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+  bool HasValue() override { return Entry != nullptr && Entry->HasValue; }
+  bool SetNumber(double value, TCalcInfo* info) override;
+  bool SetString(std::string text, TCalcInfo* info) override;
+};
+
+class TConstOperand : public TOperandBase {
+ public:
+  enum { kDecimal = 0, kBinary = 1, kHex = 2, kString = 3 };
+  explicit TConstOperand(std::string text) : Kind(kString), Text(std::move(text)) {}
+  TConstOperand(double value, int kind) : Kind(kind), Value(value) {}
+
+  int Kind;
+  std::string Text;
+  double Value = 0.0;
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  int Bind(TVarHandler*) override { return 0; }
+  void CodeText(std::string& text, int indent, int contextPriority) override;
+  bool IsVariable() override { return false; }
+  bool IsString() override { return Kind == kString; }
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+  bool HasValue() override { return true; }
+  bool SetNumber(double value, TCalcInfo* info) override;
+
+  void SetStringValue(std::string text);
+  void SetValue(double value, int kind);
+  // The literal as written, without quotes.
+  std::string GetText() const;
+};
+
+// An element reference name[index] or a whole array name[]. The index node is owned; a null index
+// (made by the visual editor) stands for a whole array and acts like index 0.
+class TOpArray : public TOperandBase {
+ public:
+  explicit TOpArray(std::string name) : Name(std::move(name)) {}
+  ~TOpArray() override;
+
+  TArrayEntry* Entry = nullptr;
+  std::string Name;
+  TParserAtom* Index = nullptr;
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  int Bind(TVarHandler* vars) override;
+  void CodeText(std::string& text, int indent, int contextPriority) override;
+  bool IsVariable() override { return true; }
+  TAtomHierarchy* BuildHierarchy() override;
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+  bool HasValue() override;
+  bool IsArray() override { return true; }
+  bool SetNumber(double value, TCalcInfo* info) override;
+  bool SetString(std::string text, TCalcInfo* info) override;
+
+  bool SetAt(int index, double value) { return Entry != nullptr && Entry->SetAt(index, value); }
+  int Append(TOpArray* other);
+
+ private:
+  // Evaluates the index in the given run state; false when it failed or was skipped by a break.
+  bool EvaluateIndex(TCalcInfo* info, int& index);
+};
+
+// A name as program text: in double quotes when it holds a blank or a character that a plain name
+// cannot hold (a double quote inside is doubled).
+std::string QuoteName(const std::string& name);
+
+}  // namespace TolvoParser

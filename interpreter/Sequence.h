@@ -1,0 +1,19 @@
+// The statement sequence "a, b, c".
+#pragma once
+
+#include "interpreter/Functions.h"
+
+namespace TolvoParser {
+
+class TNewSep : public TFunction {
+ public:
+  TNewSep() { Name = "','"; }
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  void WriteCode(std::string& text, int indent, int contextPriority) override;
+  void CodeText(std::string& text, int indent, int contextPriority) override;
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+  int NumArgs() override { return Count; }
+};
+
+}  // namespace TolvoParser

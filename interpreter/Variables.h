@@ -1,0 +1,119 @@
+// Variables (scalars and arrays of doubles) and the variable table of a parser.
+#pragma once
+
+#include <list>
+#include <set>
+#include <stack>
+#include <string>
+
+namespace TolvoParser {
+
+class TVarHandler;
+class TOperand;
+class TOpArray;
+
+// The most elements an array may hold; a store beyond fails like any failed store.
+constexpr int kMaxArrayLength = 1 << 27;
+
+class TVarEntryBase {
+ public:
+  explicit TVarEntryBase(std::string name) : Name(std::move(name)) {}
+  TVarEntryBase(const TVarEntryBase&) = delete;
+  TVarEntryBase& operator=(const TVarEntryBase&) = delete;
+
+  std::string Name;
+  std::set<TVarHandler*> Users;
+
+  virtual int Kind() { return 2; }
+  virtual TVarEntryBase* SaveCopy() = 0;
+  virtual TVarEntryBase* Copy() = 0;
+  virtual void Clear() = 0;
+  virtual bool TakeFrom(TVarEntryBase* other) = 0;
+  virtual bool AssignFrom(TVarEntryBase* other) = 0;
+  virtual ~TVarEntryBase() = default;
+};
+
+class TVarEntry : public TVarEntryBase {
+ public:
+  explicit TVarEntry(std::string name);
+
+  double Number = 0.0;
+  std::string Text;
+  bool HasValue = false;
+  bool IsString = false;
+
+  int Kind() override { return 0; }
+  TVarEntryBase* SaveCopy() override;
+  TVarEntryBase* Copy() override;
+  void Clear() override;
+  bool TakeFrom(TVarEntryBase* other) override;
+  bool AssignFrom(TVarEntryBase* other) override;
+
+  void SetString(std::string text);
+  void SetNumber(double x) {
+    Number = x;
+    HasValue = true;
+    IsString = false;
+    Text.clear();
+  }
+};
+
+class TArrayEntry : public TVarEntryBase {
+ public:
+  explicit TArrayEntry(std::string name) : TVarEntryBase(std::move(name)) {}
+  ~TArrayEntry() override;
+
+  double* Data = nullptr;
+  int Length = 0;
+  int Capacity = 0;
+
+  int Kind() override { return 1; }
+  TVarEntryBase* SaveCopy() override;
+  TVarEntryBase* Copy() override;
+  void Clear() override { RemoveAll(); }
+  bool TakeFrom(TVarEntryBase* other) override;
+  bool AssignFrom(TVarEntryBase* other) override;
+
+  // Capacity becomes n rounded up to a multiple of 128. False (nothing changed) when n is beyond
+  // kMaxArrayLength or the block cannot be allocated.
+  bool Reserve(int n);
+  bool SetLength(int n);
+  bool SetAt(int i, double x) {
+    if (i < 0) return false;
+    if (i < Length) {
+      Data[i] = x;
+      return true;
+    }
+    return Grow(i, x);
+  }
+  int Append(TArrayEntry* other);
+  void RemoveAll();
+  double GetAt(int i) const { return (i >= 0 && i < Length) ? Data[i] : 0.0; }
+
+ private:
+  bool Grow(int i, double x);
+};
+
+// Deletes every entry of the list, front first, and empties it.
+void DeleteEntries(std::list<TVarEntryBase*>& list);
+
+class TVarHandler {
+ public:
+  explicit TVarHandler(std::list<TVarEntryBase*>* globals) : Globals(globals) {}
+  ~TVarHandler() = default;
+  TVarHandler(const TVarHandler&) = delete;
+  TVarHandler& operator=(const TVarHandler&) = delete;
+
+  std::list<TVarEntryBase*>* Globals;
+  std::list<TVarEntryBase*> Entries;
+  std::stack<TVarEntryBase*> Saved;
+
+  TVarEntryBase* FindVariable(const std::string& name, int kind);
+  class TVarEntry* GetVariable(TOperand* operand);
+  class TArrayEntry* GetArray(TOpArray* operand);
+  void PushValues();
+  bool PopValues();
+  void ReleaseVariables();
+};
+
+}  // namespace TolvoParser
