@@ -1,0 +1,185 @@
+#include "interpreter/Functions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace TolvoParser {
+
+// ---- TFunction ----
+
+TFunction::~TFunction() {
+  for (auto* arg : Args) delete arg;
+}
+
+void TFunction::AllocateArgs() {
+  Count = NumArgs();
+  Args.assign(Count, nullptr);
+  ArgValues.assign(Count, TReturnValue());
+}
+
+int TFunction::SetArgs(const std::list<TParserAtom*>& args) {
+  Count = static_cast<int>(args.size());
+  Args.assign(args.begin(), args.end());
+  ArgValues.assign(Count, TReturnValue());
+  return Count;
+}
+
+void TFunction::EvaluateArgs(TCalcInfo* info) {
+  const int n = std::min(NumArgs(), Count);
+  if (n <= 0) return;
+  // Values of this call live here until all are evaluated; a recursive evaluation of this same
+  // node (a user function calling itself) then cannot overwrite the caller's arguments.
+  constexpr int kInline = 8;
+  std::array<TReturnValue, kInline> inlineValues;
+  std::unique_ptr<TReturnValue[]> heapValues;
+  TReturnValue* values = inlineValues.data();
+  if (n > kInline) {
+    heapValues.reset(new TReturnValue[n]);
+    values = heapValues.get();
+  }
+  int done = 0;
+  for (; done < n && !info->Error && !info->BreakRequested.load(std::memory_order_relaxed); ++done) {
+    EvaluateAtom(Args[done], info, &values[done]);
+  }
+  for (int i = 0; i < done; ++i) std::swap(ArgValues[i], values[i]);
+}
+
+void TFunction::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  EvaluateArgs(info);
+  result->SetNumber(Calc());
+}
+
+int TFunction::Bind(TVarHandler* vars) {
+  const int n = std::min(NumArgs(), Count);
+  for (int i = 0; i < n; ++i) Args[i]->Bind(vars);
+  return 0;
+}
+
+void TFunction::CodeText(std::string& text, int indent, int) {
+  std::string out = Name != nullptr ? Name : "";
+  out += '(';
+  const int n = std::min(NumArgs(), Count);
+  std::string arg;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += ';';
+    if (Args[i] != nullptr) {
+      Args[i]->WriteCode(arg, indent, -1);
+      out += arg;
+    }
+  }
+  out += ')';
+  text = std::move(out);
+  WriteComments(text, indent);
+}
+
+TAtomHierarchy* TFunction::BuildHierarchy() {
+  auto* node = new TAtomHierarchy(this);
+  const int n = std::min(NumArgs(), Count);
+  for (int i = 0; i < n; ++i) {
+    if (Args[i] != nullptr) node->Children.push_back(Args[i]->BuildHierarchy());
+  }
+  return node;
+}
+
+TParserAtom* TFunction::CloneArgsInto(TFunction* copy, TGlobalFuncHandler* functions) {
+  copy->AllocateArgs();
+  const int n = std::min({NumArgs(), Count, copy->Count});
+  for (int i = 0; i < n; ++i) {
+    if (Args[i] != nullptr) copy->Args[i] = Args[i]->Clone(functions);
+  }
+  CopyComments(copy);
+  return copy;
+}
+
+TParserAtom* TFunction::Clone(TGlobalFuncHandler* functions) {
+  TFunction* copy = Creator->Create();
+  copy->Creator = Creator;
+  return CloneArgsInto(copy, functions);
+}
+
+// ---- TFunctionCreatorBase ----
+
+bool ltstr::operator()(const char* a, const char* b) const {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a);
+    unsigned char cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+    if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+    if (ca != cb || ca == 0) return ca < cb;
+  }
+}
+
+std::string TFunctionCreatorBase::FormatParams() const {
+  if (Prototype != nullptr) return std::string("(") + Prototype + ")";
+  std::string out = "(";
+  for (int i = 0; i < ArgCount; ++i) {
+    if (i > 0) out += ';';
+    out += static_cast<char>('a' + i);
+  }
+  return out + ")";
+}
+
+static char* CopyText(const char* text, size_t length) {
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
+  return copy;
+}
+
+void SplitArgNames(const char* text, char** names, int length, int count) {
+  int piece = 0;
+  int start = 0;
+  for (int i = 0; i <= length && piece < count; ++i) {
+    const bool end = i == length;
+    if (!end && text[i] != ';') continue;
+    const int size = i - start;
+    // The piece after the last ';' counts only when it is not empty.
+    if (!(end && size == 0 && piece > 0)) {
+      if (names[piece] == nullptr || names[piece][0] == 0) {
+        delete[] names[piece];
+        names[piece] = CopyText(text + start, size);
+      }
+      ++piece;
+    }
+    start = i + 1;
+  }
+}
+
+void TFunctionCreatorBase::PrepareArgNames() {
+  if (ArgNames != nullptr) return;
+  {
+    std::unique_ptr<TFunction> probe(Create());
+    ArgCount = probe ? probe->NumArgs() : 0;
+  }
+  ArgNames = new char*[ArgCount > 0 ? ArgCount : 1]();
+  if (Prototype != nullptr) {
+    const char* split = std::strstr(Prototype, " or ");
+    if (split != nullptr) {
+      SplitArgNames(Prototype, ArgNames, static_cast<int>(split - Prototype), ArgCount);
+      const char* second = split + 4;
+      SplitArgNames(second, ArgNames, static_cast<int>(std::strlen(second)), ArgCount);
+    } else {
+      SplitArgNames(Prototype, ArgNames, static_cast<int>(std::strlen(Prototype)), ArgCount);
+    }
+  } else {
+    for (int i = 0; i < ArgCount; ++i) {
+      const char letter = static_cast<char>('a' + i);
+      ArgNames[i] = CopyText(&letter, 1);
+    }
+  }
+  // Entries no form names stay empty texts, never null.
+  for (int i = 0; i < ArgCount; ++i) {
+    if (ArgNames[i] == nullptr) ArgNames[i] = CopyText("", 0);
+  }
+}
+
+void TFunctionCreatorBase::FreeArgNames() {
+  if (ArgNames == nullptr) return;
+  for (int i = 0; i < ArgCount; ++i) delete[] ArgNames[i];
+  delete[] ArgNames;
+  ArgNames = nullptr;
+}
+
+}  // namespace TolvoParser

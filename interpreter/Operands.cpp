@@ -1,0 +1,236 @@
+#include "interpreter/Operands.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/Convert.h"
+
+namespace TolvoParser {
+
+namespace {
+bool IsNameChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '$' || c == '_';
+}
+
+// True when the lexer would read the name back unquoted as the same variable.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name.size() > 49) return false;
+  const unsigned char first = name[0];
+  if ((first >= '0' && first <= '9') || first == '.') return false;
+  for (unsigned char c : name) {
+    if (!IsNameChar(c)) return false;
+  }
+  // Words the parser reads as nodes of their own.
+  return name != "nul" && name != "define";
+}
+
+std::string DoubleQuote(const std::string& text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  out += quote;
+  return out;
+}
+
+// The low 32 bits of a value truncated toward zero through 64 bits.
+uint32_t Low32(double v) { return static_cast<uint32_t>(platform::DoubleToInt32(v)); }
+
+// Hexadecimal and binary literals hold signed 32-bit integers; other values are written as decimal
+// so that the text reads back as the same value.
+bool FitsInt32Literal(double v) {
+  return v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0;
+}
+}  // namespace
+
+std::string QuoteName(const std::string& name) {
+  return IsPlainName(name) ? name : DoubleQuote(name, '"');
+}
+
+// ---- TOperand ----
+
+void TOperand::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  if (Entry == nullptr || !Entry->HasValue) {
+    info->SetError("Variable " + Name + " has no value");
+    return;
+  }
+  if (Entry->IsString) {
+    result->SetString(Entry->Text);
+  } else {
+    result->SetNumber(Entry->Number);
+  }
+}
+
+int TOperand::Bind(TVarHandler* vars) {
+  Entry = vars->GetVariable(this);
+  return 0;
+}
+
+void TOperand::CodeText(std::string& text, int indent, int) {
+  text = QuoteName(Name);
+  WriteComments(text, indent);
+}
+
+TParserAtom* TOperand::Clone(TGlobalFuncHandler*) {
+  auto* copy = new TOperand(Name);
+  CopyComments(copy);
+  return copy;
+}
+
+bool TOperand::SetNumber(double value, TCalcInfo*) {
+  if (Entry == nullptr) return false;
+  Entry->SetNumber(value);
+  return true;
+}
+
+bool TOperand::SetString(std::string text, TCalcInfo*) {
+  if (Entry == nullptr) return false;
+  Entry->SetString(std::move(text));
+  return true;
+}
+
+// ---- TConstOperand ----
+
+void TConstOperand::Evaluate(TCalcInfo*, TReturnValue* result) {
+  if (Kind == kString) {
+    result->SetString(Text);
+  } else {
+    result->SetNumber(Value);
+  }
+}
+
+void TConstOperand::CodeText(std::string& text, int indent, int) {
+  text = Kind == kString ? DoubleQuote(Text, '\'') : GetText();
+  WriteComments(text, indent);
+}
+
+TParserAtom* TConstOperand::Clone(TGlobalFuncHandler*) {
+  auto* copy = Kind == kString ? new TConstOperand(Text) : new TConstOperand(Value, Kind);
+  CopyComments(copy);
+  return copy;
+}
+
+bool TConstOperand::SetNumber(double value, TCalcInfo*) {
+  Value = value;
+  return true;
+}
+
+void TConstOperand::SetStringValue(std::string text) {
+  Text = std::move(text);
+  Kind = kString;
+}
+
+void TConstOperand::SetValue(double value, int kind) {
+  Value = value;
+  Kind = kind;
+  Text.clear();
+}
+
+std::string TConstOperand::GetText() const {
+  if (Kind == kString) return Text;
+  if (Kind == kDecimal || !FitsInt32Literal(Value)) return platform::NumberToText17(Value);
+  const uint32_t bits = Low32(Value);
+  if (Kind == kHex) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string digits;
+    uint32_t v = bits;
+    do {
+      digits.insert(digits.begin(), kDigits[v & 0xF]);
+      v >>= 4;
+    } while (v != 0);
+    return "0x" + digits;
+  }
+  std::string digits;
+  uint32_t v = bits;
+  do {
+    digits.insert(digits.begin(), (v & 1) ? '1' : '0');
+    v >>= 1;
+  } while (v != 0);
+  return "0b" + digits;
+}
+
+// ---- TOpArray ----
+
+TOpArray::~TOpArray() { delete Index; }
+
+bool TOpArray::EvaluateIndex(TCalcInfo* info, int& index) {
+  if (Index == nullptr) {
+    index = 0;
+    return true;
+  }
+  TReturnValue value;
+  EvaluateAtom(Index, info, &value);
+  // A break skips the index: then no element may be read or written in its place.
+  if (info->Error || info->BreakRequested.load(std::memory_order_relaxed)) return false;
+  index = platform::DoubleToInt32(NumberOf(value));
+  return true;
+}
+
+void TOpArray::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  if (Entry == nullptr) {
+    info->SetErrorFlag(true);
+    return;
+  }
+  int i = 0;
+  if (!EvaluateIndex(info, i)) return;
+  if (!((i >= 0 && i < Entry->Length) || i == 0)) {
+    info->SetError("Illegal array element access in array " + Name);
+    return;
+  }
+  result->SetNumber(Entry->GetAt(i));
+}
+
+int TOpArray::Bind(TVarHandler* vars) {
+  if (Index != nullptr) Index->Bind(vars);
+  Entry = vars->GetArray(this);
+  return 0;
+}
+
+void TOpArray::CodeText(std::string& text, int indent, int) {
+  std::string index;
+  if (Index != nullptr) Index->WriteCode(index, indent, -1);
+  text = QuoteName(Name) + "[" + index + "]";
+  WriteComments(text, indent);
+}
+
+TAtomHierarchy* TOpArray::BuildHierarchy() {
+  auto* node = new TAtomHierarchy(this);
+  if (Index != nullptr) node->Children.push_back(Index->BuildHierarchy());
+  return node;
+}
+
+TParserAtom* TOpArray::Clone(TGlobalFuncHandler* functions) {
+  auto* copy = new TOpArray(Name);
+  if (Index != nullptr) copy->Index = Index->Clone(functions);
+  CopyComments(copy);
+  return copy;
+}
+
+bool TOpArray::HasValue() {
+  if (Entry == nullptr) return false;
+  // A run state of its own: testing must not disturb the running calculation or the debugger.
+  TCalcInfo own;
+  int i = 0;
+  if (!EvaluateIndex(&own, i)) return false;
+  return (i > 0 && i < Entry->Length) || i == 0;
+}
+
+bool TOpArray::SetNumber(double value, TCalcInfo* info) {
+  if (Entry == nullptr) return false;
+  int i = 0;
+  if (!EvaluateIndex(info, i)) return false;
+  return Entry->SetAt(i, value);
+}
+
+bool TOpArray::SetString(std::string text, TCalcInfo* info) {
+  return SetNumber(platform::TextToNumber(text), info);
+}
+
+int TOpArray::Append(TOpArray* other) {
+  if (Entry == nullptr || other->Entry == nullptr) return 0;
+  return Entry->Append(other->Entry);
+}
+
+}  // namespace TolvoParser

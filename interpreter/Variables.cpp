@@ -1,0 +1,261 @@
+#include "interpreter/Variables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "interpreter/Operands.h"
+#include "platform/Convert.h"
+
+namespace TolvoParser {
+
+namespace {
+constexpr int kBlock = 128;
+
+// A zero-filled block of n cells, or null when it cannot be had.
+double* NewCells(int n) {
+  auto* cells = new (std::nothrow) double[n];
+  if (cells != nullptr) std::fill(cells, cells + n, 0.0);
+  return cells;
+}
+}  // namespace
+
+// ---- TVarEntry ----
+
+TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name)) {}
+
+TVarEntryBase* TVarEntry::SaveCopy() {
+  auto* copy = new TVarEntry(Name);
+  copy->HasValue = HasValue;
+  copy->Number = Number;
+  copy->Text = std::move(Text);
+  copy->IsString = IsString;
+  Clear();
+  return copy;
+}
+
+TVarEntryBase* TVarEntry::Copy() {
+  auto* copy = new TVarEntry(Name);
+  copy->AssignFrom(this);
+  return copy;
+}
+
+void TVarEntry::Clear() {
+  HasValue = false;
+  Number = 0.0;
+  Text.clear();
+  IsString = false;
+}
+
+bool TVarEntry::TakeFrom(TVarEntryBase* other) {
+  if (other->Kind() != 0) return false;
+  auto* o = static_cast<TVarEntry*>(other);
+  HasValue = o->HasValue;
+  Number = o->Number;
+  Text = std::move(o->Text);
+  IsString = o->IsString;
+  delete other;
+  return true;
+}
+
+bool TVarEntry::AssignFrom(TVarEntryBase* other) {
+  if (other->Kind() != 0) return false;
+  auto* o = static_cast<TVarEntry*>(other);
+  HasValue = o->HasValue;
+  Number = o->Number;
+  Text = o->Text;
+  IsString = o->IsString;
+  return true;
+}
+
+void TVarEntry::SetString(std::string text) {
+  IsString = true;
+  Number = platform::TextToNumber(text);
+  Text = std::move(text);
+  HasValue = true;
+}
+
+// ---- TArrayEntry ----
+
+TArrayEntry::~TArrayEntry() { delete[] Data; }
+
+TVarEntryBase* TArrayEntry::SaveCopy() {
+  auto* copy = new TArrayEntry(Name);
+  copy->Data = Data;
+  copy->Length = Length;
+  copy->Capacity = Capacity;
+  Data = nullptr;
+  Length = 0;
+  Capacity = 0;
+  return copy;
+}
+
+TVarEntryBase* TArrayEntry::Copy() {
+  auto* copy = new TArrayEntry(Name);
+  if (Data != nullptr) {
+    copy->Data = new double[Capacity];  // a failure here ends the run like any exception
+    std::copy(Data, Data + Length, copy->Data);
+    std::fill(copy->Data + Length, copy->Data + Capacity, 0.0);
+  }
+  copy->Length = Length;
+  copy->Capacity = Capacity;
+  return copy;
+}
+
+bool TArrayEntry::TakeFrom(TVarEntryBase* other) {
+  if (other->Kind() != 1) return false;
+  auto* o = static_cast<TArrayEntry*>(other);
+  delete[] Data;
+  Data = o->Data;
+  Length = o->Length;
+  Capacity = o->Capacity;
+  o->Data = nullptr;
+  o->Length = 0;
+  o->Capacity = 0;
+  delete other;
+  return true;
+}
+
+bool TArrayEntry::AssignFrom(TVarEntryBase* other) {
+  if (other->Kind() != 1) return false;
+  auto* o = static_cast<TArrayEntry*>(other);
+  if (o == this) return true;
+  if ((Data != nullptr && o->Data == nullptr) || o->Capacity != Capacity) {
+    delete[] Data;
+    Data = nullptr;
+  }
+  if (o->Data != nullptr && Data == nullptr) {
+    Data = new double[o->Capacity];
+    std::fill(Data, Data + o->Capacity, 0.0);
+  }
+  Length = o->Length;
+  Capacity = o->Capacity;
+  if (o->Data != nullptr) std::copy(o->Data, o->Data + o->Length, Data);
+  return true;
+}
+
+bool TArrayEntry::Reserve(int n) {
+  if (n < 0 || n > kMaxArrayLength) return false;
+  const int c = (n + kBlock - 1) / kBlock * kBlock;
+  if (c == Capacity) return true;
+  if (c == 0) {
+    delete[] Data;
+    Data = nullptr;
+    Capacity = 0;
+    return true;
+  }
+  double* cells = NewCells(c);
+  if (cells == nullptr) return false;
+  if (Data != nullptr) {
+    // All old cells travel, also those beyond the length: regrowing shows them again.
+    std::copy(Data, Data + std::min(Capacity, c), cells);
+    delete[] Data;
+  }
+  Data = cells;
+  Capacity = c;
+  return true;
+}
+
+bool TArrayEntry::SetLength(int n) {
+  if (!Reserve(n)) return false;
+  Length = n;
+  return true;
+}
+
+bool TArrayEntry::Grow(int i, double x) {
+  // i >= Length here; the limit check comes first so that i + 1 cannot overflow.
+  if (i >= kMaxArrayLength) return false;
+  if (i + 1 > Capacity && !Reserve(i + 1)) return false;
+  Length = i + 1;
+  Data[i] = x;
+  return true;
+}
+
+int TArrayEntry::Append(TArrayEntry* other) {
+  const int add = other->Length;
+  if (add <= 0) return Length;
+  const long long total = static_cast<long long>(Length) + add;
+  if (total > kMaxArrayLength || !Reserve(static_cast<int>(total))) return Length;
+  // After Reserve, other->Data is valid even when other is this array.
+  std::memmove(Data + Length, other->Data, sizeof(double) * add);
+  Length = static_cast<int>(total);
+  return Length;
+}
+
+void TArrayEntry::RemoveAll() {
+  Reserve(0);
+  Length = 0;
+}
+
+// ---- TVarHandler ----
+
+void DeleteEntries(std::list<TVarEntryBase*>& list) {
+  for (auto* entry : list) delete entry;
+  list.clear();
+}
+
+TVarEntryBase* TVarHandler::FindVariable(const std::string& name, int kind) {
+  if (!name.empty() && name[0] == '$') {
+    for (auto* entry : *Globals) {
+      if (entry->Name == name && entry->Kind() == kind) {
+        entry->Users.insert(this);
+        return entry;
+      }
+    }
+    return nullptr;
+  }
+  for (auto* entry : Entries) {
+    if (entry->Name == name && entry->Kind() == kind) return entry;
+  }
+  return nullptr;
+}
+
+template <class Entry>
+static Entry* FindOrMake(TVarHandler* table, const std::string& name, int kind) {
+  if (auto* found = table->FindVariable(name, kind)) return static_cast<Entry*>(found);
+  auto* entry = new Entry(name);
+  if (!name.empty() && name[0] == '$') {
+    table->Globals->push_back(entry);
+    entry->Users.insert(table);
+  } else {
+    table->Entries.push_back(entry);
+  }
+  return entry;
+}
+
+TVarEntry* TVarHandler::GetVariable(TOperand* operand) {
+  return FindOrMake<TVarEntry>(this, operand->Name, 0);
+}
+
+TArrayEntry* TVarHandler::GetArray(TOpArray* operand) {
+  return FindOrMake<TArrayEntry>(this, operand->Name, 1);
+}
+
+void TVarHandler::PushValues() {
+  for (auto* entry : Entries) Saved.push(entry->SaveCopy());
+}
+
+bool TVarHandler::PopValues() {
+  if (Saved.size() < Entries.size()) return false;
+  for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
+    TVarEntryBase* copy = Saved.top();
+    Saved.pop();
+    if (!(*it)->TakeFrom(copy)) delete copy;
+  }
+  return true;
+}
+
+void TVarHandler::ReleaseVariables() {
+  DeleteEntries(Entries);
+  for (auto it = Globals->begin(); it != Globals->end();) {
+    TVarEntryBase* entry = *it;
+    if (entry->Users.erase(this) != 0 && entry->Users.empty()) {
+      it = Globals->erase(it);
+      delete entry;
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace TolvoParser
