@@ -1,0 +1,35 @@
+// The one conversion of each kind for the whole program: numbers and text, doubles to 32-bit
+// integers, and Windows-1252 (the byte code of the language's texts) to and from Unicode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Leading white space skipped, then the longest decimal prefix
+// ([+-] digits [. digits] [e|E [+-] digits]); 0 when there is none. Only '.' is a decimal point;
+// no hexadecimal, "inf" or "nan"; independent of the locale. Out of range gives +-infinity or 0
+// as the C conversion does. *used = characters consumed (0 when no number).
+double TextToNumber(std::string_view s, size_t* used = nullptr);
+// 15 significant digits as "%.15g" writes them in the C locale; "+INF", "-INF", "+NAN", "-NAN";
+// negative zero gives "-0".
+std::string NumberToText(double v);
+// The same form, with 17 significant digits when 15 would not read back as the same value.
+std::string NumberToText17(double v);
+// Truncates toward zero through 64 bits and keeps the low 32 bits, signed; NaN and |v| >= 2^63
+// give 0.
+int32_t DoubleToInt32(double v);
+
+// Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in Windows-1252; they map to the
+// control code points of the same value, so every byte survives a round trip.
+char32_t Cp1252ToUnicode(unsigned char c);
+int UnicodeToCp1252(char32_t u);  // -1 when not representable
+std::string Cp1252ToUtf8(std::string_view bytes);
+// '?' for each character (or malformed UTF-8 byte) Windows-1252 cannot hold; *lossy tells
+// whether that happened.
+std::string Utf8ToCp1252(std::string_view utf8, bool* lossy = nullptr);
+
+}  // namespace platform

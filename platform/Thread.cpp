@@ -1,0 +1,155 @@
+#include "platform/Thread.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+#include "platform/Events.h"
+
+namespace platform {
+
+// Shared by the object and the running thread, so that an abandoned body never touches freed
+// memory when it finally returns.
+struct LargeStackThread::State {
+  std::function<void()> body;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool gateOpen = false;
+  bool cancelled = false;  // the object went away before Resume: leave without running the body
+  bool finished = false;
+  ThreadMessageQueue queue;
+};
+
+void* LargeStackThread::Entry(void* arg) {
+  auto* handover = static_cast<std::shared_ptr<State>*>(arg);
+  std::shared_ptr<State> state = std::move(*handover);
+  delete handover;
+  {
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->gateOpen || state->cancelled; });
+    if (state->cancelled) return nullptr;
+  }
+  try {
+    state->body();
+  } catch (const std::exception& e) {
+    // The owner learns of the end through Finished(); say why on stderr at least.
+    std::fprintf(stderr, "thread body ended by an exception: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "thread body ended by an unknown exception\n");
+  }
+  state->body = nullptr;
+  state->queue.EndLoop();
+  {
+    std::lock_guard lock(state->mutex);
+    state->finished = true;
+  }
+  state->changed.notify_all();
+  return nullptr;
+}
+
+LargeStackThread::LargeStackThread(size_t stackBytes, std::function<void()> body)
+    : state_(std::make_shared<State>()) {
+  state_->body = std::move(body);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, std::max<size_t>(stackBytes, PTHREAD_STACK_MIN));
+  auto* handover = new std::shared_ptr<State>(state_);
+  if (rc == 0) rc = pthread_create(&handle_, &attr, &Entry, handover);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete handover;
+    throw std::system_error(rc, std::generic_category(), "pthread_create");
+  }
+  joinable_ = true;
+}
+
+LargeStackThread::~LargeStackThread() {
+  if (!joinable_) return;  // joined already, or abandoned
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->gateOpen) state_->cancelled = true;
+  }
+  state_->changed.notify_all();
+  pthread_join(handle_, nullptr);
+}
+
+void LargeStackThread::Resume() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->gateOpen = true;
+  }
+  state_->changed.notify_all();
+}
+
+bool LargeStackThread::Finished() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->finished;
+}
+
+bool LargeStackThread::WaitFor(uint32_t timeoutMs) {
+  std::unique_lock lock(state_->mutex);
+  auto done = [&] { return state_->finished; };
+  if (timeoutMs == kInfinite) {
+    state_->changed.wait(lock, done);
+    return true;
+  }
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
+}
+
+void LargeStackThread::Join() {
+  if (!joinable_) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    assert(state_->gateOpen && "Join before Resume would wait for ever");
+  }
+  pthread_join(handle_, nullptr);
+  joinable_ = false;
+}
+
+void LargeStackThread::Abandon() {
+  if (!joinable_) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->gateOpen) state_->cancelled = true;
+  }
+  state_->changed.notify_all();
+  pthread_detach(handle_);
+  joinable_ = false;
+}
+
+ThreadMessageQueue& LargeStackThread::Queue() { return state_->queue; }
+
+namespace {
+
+// The lowest usable address of the calling thread's stack, 0 when unknown.
+uintptr_t StackLowBound() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* addr = nullptr;
+  size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &addr, &size);
+  pthread_attr_destroy(&attr);
+  return rc == 0 ? reinterpret_cast<uintptr_t>(addr) : 0;
+}
+
+}  // namespace
+
+size_t RemainingStack() {
+  // The bounds of a thread's stack never change; look them up once per thread.
+  static thread_local const uintptr_t low = StackLowBound();
+  if (low == 0) return std::numeric_limits<size_t>::max() / 2;
+  // The frame address, not a local's: sanitizers may move locals off the real stack.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return here > low ? here - low : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// Threads with a chosen stack reservation, started through a gate, each with a message queue.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/MessageQueue.h"
+#include "platform/System.h"
+
+namespace platform {
+
+// A pthread with a chosen stack reservation, created "suspended": it waits at a start gate until
+// Resume. Its state outlives the object, so an abandoned body may go on running safely.
+class LargeStackThread {
+ public:
+  // Creates the thread, which waits at the start gate. Throws std::system_error when the thread
+  // cannot be created.
+  LargeStackThread(size_t stackBytes, std::function<void()> body);
+  // Joins if started (a thread never resumed leaves without running the body); does not wait
+  // when Abandon() was called.
+  ~LargeStackThread();
+  LargeStackThread(const LargeStackThread&) = delete;
+  LargeStackThread& operator=(const LargeStackThread&) = delete;
+
+  void Resume();  // opens the start gate
+  bool Finished() const;
+  bool WaitFor(uint32_t timeoutMs);  // true once the body has returned
+  void Join();
+  // For shutdown while the body still runs: detach, never wait for it.
+  void Abandon();
+  // The thread's message queue; its loop counts as ended once the body has returned.
+  ThreadMessageQueue& Queue();
+
+ private:
+  struct State;
+  static void* Entry(void* arg);
+
+  std::shared_ptr<State> state_;
+  pthread_t handle_{};
+  bool joinable_ = false;
+};
+
+// Bytes left below the current point on the calling thread's stack (a large number if the
+// bounds are unknown).
+size_t RemainingStack();
+
+}  // namespace platform
