@@ -38,10 +38,11 @@ std::string DoubleQuote(const std::string& text, char quote) {
 // The low 32 bits of a value truncated toward zero through 64 bits.
 uint32_t Low32(double v) { return static_cast<uint32_t>(platform::DoubleToInt32(v)); }
 
-// Hexadecimal and binary literals hold signed 32-bit integers; other values are written as decimal
-// so that the text reads back as the same value.
+// Hexadecimal and binary literals read back as signed 32-bit integers; a value whose truncation
+// lies outside that range is written as decimal so that the text reads back as the same value.
 bool FitsInt32Literal(double v) {
-  return v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0;
+  const double t = std::trunc(v);
+  return t >= -2147483648.0 && t <= 2147483647.0;
 }
 }  // namespace
 

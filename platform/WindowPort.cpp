@@ -23,7 +23,9 @@ struct WindowPort::PendingSend {
 // it), the sender is answered with 0 instead of waiting for ever.
 struct WindowPort::SendGuard {
   std::shared_ptr<PendingSend> pending;
-  ~SendGuard() { AnswerUnhandled(*pending); }
+  ~SendGuard() {
+    if (pending) AnswerUnhandled(*pending);
+  }
 };
 
 void WindowPort::AnswerUnhandled(PendingSend& p) {
@@ -114,7 +116,9 @@ LResult WindowPort::Send(WindowId w, uint32_t message, WParam wp, LParam lp) {
   }
   auto p = std::make_shared<PendingSend>();
   b->queued.push_back(p);
-  auto guard = std::make_shared<SendGuard>(SendGuard{p});
+  // Built in place: a temporary guard would answer the send with 0 when it dies.
+  auto guard = std::make_shared<SendGuard>();
+  guard->pending = p;
   b->receiver->Schedule([this, b, guard, message, wp, lp] {
     const std::shared_ptr<PendingSend>& p = guard->pending;
     {

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "TreeBuilder.h"
+#include "platform/System.h"
+#include "platform/WindowPort.h"
+
+using namespace kxtest;
+using platform::WindowId;
+using platform::WindowPort;
+
+TEST(ReturnValue, GetStringTable) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    const char* text;
+  };
+  Case cases[] = {
+      {1.0 / 3, "0.333333333333333"}, {100, "100"},     {2.5, "2.5"},
+      {0.0001, "0.0001"},            {0.00001, "1e-05"}, {123456789012345.0, "123456789012345"},
+      {1e15, "1e+15"},               {0.1 + 0.2, "0.3"}, {-0.0, "-0"},
+      {0.0, "0"},                    {inf, "+INF"},      {-inf, "-INF"},
+      {std::copysign(std::nan(""), -1.0), "-NAN"},       {std::copysign(std::nan(""), 1.0), "+NAN"},
+      {1.5e-7, "1.5e-07"},           {1e100, "1e+100"},  {-2.5, "-2.5"},
+  };
+  for (auto& c : cases) {
+    TReturnValue v;
+    v.SetNumber(c.value);
+    EXPECT_EQ(v.GetString(), c.text);
+  }
+}
+
+TEST(ReturnValue, TextStaysTextAndKeepsNumber) {
+  TReturnValue v;
+  v.SetNumber(5);
+  v.SetString("12");
+  EXPECT_EQ(v.Number, 5.0);
+  EXPECT_EQ(v.GetString(), "12");
+  v.SetString("");
+  EXPECT_EQ(v.GetString(), "");
+  EXPECT_EQ(NumberOf(v), 0.0);
+  v.SetNumber(3);
+  EXPECT_TRUE(v.Text.empty());
+  EXPECT_FALSE(v.IsString);
+}
+
+TEST(CalcInfo, ErrorsAndReset) {
+  TCalcInfo info;
+  info.SetError("first");
+  info.SetError("second");
+  EXPECT_EQ(info.ErrorText, "second");
+  info.SingleStep = true;
+  info.RequestBreak();
+  EXPECT_TRUE(info.BreakEvent.IsSet());
+  info.ResetRun();
+  EXPECT_FALSE(info.Error);
+  EXPECT_FALSE(info.BreakRequested);
+  EXPECT_TRUE(info.ErrorText.empty());
+  EXPECT_FALSE(info.BreakEvent.IsSet());
+  EXPECT_TRUE(info.SingleStep);  // survives for the next run
+}
+
+namespace {
+
+// The debugger window as the run state sees it: a breakpoint list.
+class FakeDebugger : public TDebugWindowLink {
+ public:
+  std::vector<TParserAtom*> breakpoints;
+  std::vector<TParserAtom*>* GetBreakpoints() override {
+    return breakpoints.empty() ? nullptr : new std::vector<TParserAtom*>(breakpoints);
+  }
+};
+
+// Binds a recording receiver to the debugger's address for one test.
+struct DebuggerWindow {
+  platform::RecordingReceiver receiver;
+  DebuggerWindow() { WindowPort::Instance().Bind(WindowId::Debugger, &receiver); }
+  ~DebuggerWindow() { WindowPort::Instance().Unbind(WindowId::Debugger, &receiver); }
+  size_t Count(uint32_t message) {
+    size_t n = 0;
+    for (auto& m : receiver.Messages()) n += m.message == message;
+    return n;
+  }
+};
+
+// Evaluates a program on a worker thread of its own, as a run does.
+struct Worker {
+  explicit Worker(Program& p) : program(p) {
+    thread = std::thread([this] {
+      value = program.Run();
+      done = true;
+    });
+  }
+  ~Worker() {
+    if (thread.joinable()) thread.join();
+  }
+  void Join() { thread.join(); }
+  Program& program;
+  TReturnValue value;
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+}  // namespace
+
+TEST(DebugHook, EvaluateAtomWithErrorTouchesNothing) {
+  DebuggerWindow window;
+  FakeDebugger debugger;
+  Program p(Var("x"));
+  p.Info.SetDebugForm(&debugger);
+  p.Info.SingleStep = true;
+  p.Info.SetError("earlier");
+  TReturnValue v;
+  v.SetString("kept");
+  EvaluateAtom(p.Root, &p.Info, &v);
+  EXPECT_EQ(v.Text, "kept");
+  EXPECT_TRUE(window.receiver.Messages().empty());
+}
+
+TEST(DebugHook, AttachedWithoutStepOrBreakpointsNeverStops) {
+  DebuggerWindow window;
+  window.receiver.SetReply([](platform::WindowMessage&) { return platform::LResult(1); });
+  FakeDebugger debugger;
+  Program p(Op('+', Num(1), Num(2)));
+  p.Info.SetDebugForm(&debugger);
+  EXPECT_EQ(p.Run().Number, 3.0);
+  EXPECT_TRUE(window.receiver.Messages().empty());
+}
+
+TEST(DebugHook, StepClickedBeforeTheWorkerWaitsIsNotLost) {
+  DebuggerWindow window;
+  FakeDebugger debugger;
+  Program p(Op('+', Num(1), Num(2)));
+  // The window answers "hold" and continues at once, inside its handler: before the worker waits.
+  window.receiver.SetReply([&](platform::WindowMessage& m) -> platform::LResult {
+    if (m.message == UM_DEBUG_STOPPED) {
+      auto* stop = reinterpret_cast<TDebugStopInfo*>(m.lParam);
+      EXPECT_EQ(stop->Info, &p.Info);
+      stop->Info->SingleStep = true;
+      stop->Info->ContinueEvent.Pulse();
+    }
+    return 1;
+  });
+  p.Info.SetDebugForm(&debugger);
+  p.Info.SingleStep = true;
+  Worker worker(p);
+  worker.Join();
+  EXPECT_EQ(worker.value.Number, 3.0);
+  EXPECT_EQ(window.Count(UM_DEBUG_STOPPED), 3u);  // after 1, after 2, after the sum
+  EXPECT_EQ(window.Count(UM_DEBUG_ENDED), 0u);
+}
+
+TEST(DebugHook, BreakEndsTheWaitAndEverythingAfter) {
+  DebuggerWindow window;
+  window.receiver.SetReply([](platform::WindowMessage&) { return platform::LResult(1); });
+  FakeDebugger debugger;
+  Program p(Seq({Op('=', Var("a"), Num(1)), Op('=', Var("b"), Num(2))}));
+  p.Info.SetDebugForm(&debugger);
+  p.Info.SingleStep = true;
+  // A pulse while no stop is in progress has no effect on the next stop.
+  p.Info.ContinueEvent.Pulse();
+  Worker worker(p);
+  ASSERT_TRUE(window.receiver.WaitForCount(1, 10000));
+  platform::Sleep(50);
+  EXPECT_FALSE(worker.done);  // held at the first stop
+  p.Info.RequestBreak();
+  worker.Join();
+  ASSERT_TRUE(window.receiver.WaitForCount(2, 10000));
+  EXPECT_EQ(window.Count(UM_DEBUG_STOPPED), 1u);
+  EXPECT_EQ(window.Count(UM_DEBUG_ENDED), 1u);
+  EXPECT_EQ(p.Info.ErrorText, "Breaked");
+  EXPECT_FALSE(p.Scalar("b")->HasValue);
+}
+
+TEST(DebugHook, StopsOnlyAtBreakpoints) {
+  DebuggerWindow window;
+  FakeDebugger debugger;
+  TParserAtom* second = Op('=', Var("b"), Num(2));
+  Program p(Seq({Op('=', Var("a"), Num(1)), second, Num(3)}));
+  debugger.breakpoints = {second};
+  window.receiver.SetReply([](platform::WindowMessage& m) -> platform::LResult {
+    if (m.message == UM_DEBUG_STOPPED) {
+      auto* stop = reinterpret_cast<TDebugStopInfo*>(m.lParam);
+      EXPECT_EQ(stop->Value->Number, 2.0);
+      stop->Info->ContinueEvent.Pulse();
+    }
+    return 1;
+  });
+  p.Info.SetDebugForm(&debugger);
+  Worker worker(p);
+  worker.Join();
+  EXPECT_EQ(worker.value.Number, 3.0);
+  EXPECT_EQ(window.Count(UM_DEBUG_STOPPED), 1u);
+}
+
+TEST(DebugHook, AnswerZeroContinuesAtOnce) {
+  DebuggerWindow window;  // no reply set: every send is answered 0
+  FakeDebugger debugger;
+  Program p(Op('*', Num(2), Num(4)));
+  p.Info.SetDebugForm(&debugger);
+  p.Info.SingleStep = true;
+  EXPECT_EQ(p.Run().Number, 8.0);
+  EXPECT_EQ(window.Count(UM_DEBUG_STOPPED), 3u);
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "interpreter/Operands.h"
+
+using namespace TolvoParser;
+
+TEST(ArrayEntry, GrowsInBlocksOf128AndZeroFills) {
+  TArrayEntry a("a");
+  ASSERT_TRUE(a.SetAt(0, 1.0));
+  EXPECT_EQ(a.Length, 1);
+  EXPECT_EQ(a.Capacity, 128);
+  ASSERT_TRUE(a.SetAt(127, 2.0));
+  EXPECT_EQ(a.Length, 128);
+  EXPECT_EQ(a.Capacity, 128);
+  ASSERT_TRUE(a.SetAt(128, 3.0));
+  EXPECT_EQ(a.Length, 129);
+  EXPECT_EQ(a.Capacity, 256);
+  for (int i = 1; i < 127; ++i) EXPECT_EQ(a.GetAt(i), 0.0) << i;
+  for (int i = 129; i < 256; ++i) EXPECT_EQ(a.Data[i], 0.0) << i;
+  EXPECT_EQ(a.GetAt(128), 3.0);
+}
+
+TEST(ArrayEntry, RefusesNegativeAndOutOfRange) {
+  TArrayEntry a("a");
+  a.SetAt(2, 5.0);
+  EXPECT_FALSE(a.SetAt(-1, 9.0));
+  EXPECT_EQ(a.Length, 3);
+  EXPECT_EQ(a.Capacity, 128);
+  EXPECT_EQ(a.GetAt(3), 0.0);
+  EXPECT_EQ(a.GetAt(-1), 0.0);
+}
+
+TEST(ArrayEntry, LimitsNeverOverflowOrCrash) {
+  TArrayEntry a("a");
+  // Beyond the element limit every store fails and changes nothing; INT_MAX must not overflow i + 1.
+  EXPECT_FALSE(a.SetAt(INT_MAX, 1.0));
+  EXPECT_FALSE(a.SetAt(kMaxArrayLength, 1.0));
+  EXPECT_FALSE(a.SetLength(kMaxArrayLength + 1));
+  EXPECT_FALSE(a.Reserve(INT_MAX));
+  EXPECT_EQ(a.Length, 0);
+  EXPECT_EQ(a.Capacity, 0);
+  EXPECT_EQ(a.Data, nullptr);
+}
+
+TEST(ArrayEntry, ShorteningKeepsCellsThatRegrowingRevives) {
+  TArrayEntry a("a");
+  for (int i = 0; i < 10; ++i) a.SetAt(i, i + 1.0);
+  ASSERT_TRUE(a.SetLength(5));
+  EXPECT_EQ(a.Capacity, 128);
+  EXPECT_EQ(a.GetAt(7), 0.0);
+  a.SetAt(9, 42.0);
+  EXPECT_EQ(a.GetAt(5), 6.0);
+  EXPECT_EQ(a.GetAt(8), 9.0);
+  ASSERT_TRUE(a.SetLength(0));
+  EXPECT_EQ(a.Data, nullptr);
+  EXPECT_EQ(a.Capacity, 0);
+  a.Reserve(129);
+  EXPECT_EQ(a.Capacity, 256);
+  a.Reserve(256);
+  EXPECT_EQ(a.Capacity, 256);
+}
+
+TEST(ArrayEntry, AppendEmptyAndSelf) {
+  TArrayEntry a("a"), empty("e");
+  for (int i = 0; i < 100; ++i) a.SetAt(i, i);
+  EXPECT_EQ(a.Append(&empty), 100);
+  EXPECT_EQ(a.Append(&a), 200);
+  EXPECT_EQ(a.Capacity, 256);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(a.GetAt(i), i % 100) << i;
+}
+
+TEST(ArrayEntry, CopyAssignSaveAndTake) {
+  TArrayEntry a("a");
+  for (int i = 0; i < 10; ++i) a.SetAt(i, i * 2.0);
+  std::unique_ptr<TVarEntryBase> copy(a.Copy());
+  EXPECT_EQ(copy->Name, "a");
+  EXPECT_EQ(static_cast<TArrayEntry*>(copy.get())->GetAt(9), 18.0);
+
+  TArrayEntry b("b");
+  ASSERT_TRUE(b.AssignFrom(&a));
+  EXPECT_EQ(b.Length, 10);
+  EXPECT_NE(b.Data, a.Data);
+  EXPECT_EQ(b.GetAt(3), 6.0);
+
+  TVarEntryBase* saved = a.SaveCopy();
+  EXPECT_EQ(a.Length, 0);
+  EXPECT_EQ(a.Data, nullptr);
+  ASSERT_TRUE(a.TakeFrom(saved));  // deletes saved
+  EXPECT_EQ(a.GetAt(9), 18.0);
+
+  TVarEntry scalar("s");
+  EXPECT_FALSE(scalar.TakeFrom(&b));
+  EXPECT_FALSE(b.AssignFrom(&scalar));
+  EXPECT_EQ(b.Length, 10);
+}
+
+TEST(VarEntry, TextReadsItsNumberAndSaveRestores) {
+  TVarEntry v("v");
+  EXPECT_FALSE(v.HasValue);
+  v.SetString("12abc");
+  EXPECT_TRUE(v.IsString);
+  EXPECT_EQ(v.Number, 12.0);
+  v.SetString("abc");
+  EXPECT_EQ(v.Number, 0.0);
+  TVarEntryBase* saved = v.SaveCopy();
+  EXPECT_FALSE(v.HasValue);
+  EXPECT_FALSE(v.IsString);
+  EXPECT_TRUE(v.Text.empty());
+  ASSERT_TRUE(v.TakeFrom(saved));
+  EXPECT_TRUE(v.HasValue);
+  EXPECT_TRUE(v.IsString);
+  EXPECT_EQ(v.Text, "abc");
+  v.SetNumber(5);
+  EXPECT_FALSE(v.IsString);
+  EXPECT_TRUE(v.Text.empty());
+}
+
+class VarHandlerTest : public ::testing::Test {
+ protected:
+  std::list<TVarEntryBase*> globals;
+};
+
+TEST_F(VarHandlerTest, GlobalNamesAreExactAndShared) {
+  TVarHandler page(&globals), global(&globals);
+  TOperand a("$a"), A("$A"), a2("$a");
+  auto* ea = page.GetVariable(&a);
+  auto* eA = page.GetVariable(&A);
+  EXPECT_NE(ea, eA);
+  EXPECT_EQ(global.GetVariable(&a2), ea);
+  EXPECT_EQ(ea->Users.size(), 2u);
+  ea->SetNumber(7);
+
+  // Released by one table the entry survives with its value; released by both it is gone.
+  page.ReleaseVariables();
+  ASSERT_EQ(globals.size(), 1u);
+  EXPECT_EQ(globals.front(), ea);
+  EXPECT_EQ(ea->Number, 7.0);
+  EXPECT_EQ(ea->Users.count(&page), 0u);
+  global.ReleaseVariables();
+  EXPECT_TRUE(globals.empty());
+}
+
+TEST_F(VarHandlerTest, ScalarAndArrayOfOneNameAreTwoVariables) {
+  TVarHandler vars(&globals);
+  TOperand s("x");
+  TOpArray arr("x");
+  TVarEntry* scalar = vars.GetVariable(&s);
+  TArrayEntry* array = vars.GetArray(&arr);
+  EXPECT_NE(static_cast<TVarEntryBase*>(scalar), static_cast<TVarEntryBase*>(array));
+  EXPECT_EQ(vars.FindVariable("x", 0), scalar);
+  EXPECT_EQ(vars.FindVariable("x", 1), array);
+  EXPECT_EQ(vars.FindVariable("y", 0), nullptr);
+  vars.ReleaseVariables();
+}
+
+TEST_F(VarHandlerTest, PushAndPopNestedFrames) {
+  TVarHandler vars(&globals);
+  vars.PushValues();  // an empty table saves nothing and restores fine
+  EXPECT_TRUE(vars.PopValues());
+  TOperand s("s");
+  TOpArray arr("arr");
+  TOperand g("$g");
+  vars.GetVariable(&s)->SetString("outer");
+  vars.GetArray(&arr)->SetAt(4, 1.5);
+  vars.GetVariable(&g)->SetNumber(3);
+
+  vars.PushValues();  // first call
+  EXPECT_FALSE(vars.GetVariable(&s)->HasValue);
+  EXPECT_EQ(vars.GetArray(&arr)->Length, 0);
+  EXPECT_EQ(vars.GetVariable(&g)->Number, 3.0);  // globals are never saved
+  vars.GetVariable(&s)->SetNumber(1);
+  vars.PushValues();  // nested call
+  vars.GetVariable(&s)->SetNumber(2);
+  ASSERT_TRUE(vars.PopValues());
+  EXPECT_EQ(vars.GetVariable(&s)->Number, 1.0);
+  EXPECT_EQ(vars.Saved.size(), 2u);
+  ASSERT_TRUE(vars.PopValues());
+  EXPECT_EQ(vars.GetVariable(&s)->Text, "outer");
+  EXPECT_EQ(vars.GetArray(&arr)->GetAt(4), 1.5);
+  EXPECT_FALSE(vars.PopValues());  // nothing left to restore
+  vars.ReleaseVariables();
+}
