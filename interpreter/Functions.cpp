@@ -183,3 +183,25 @@ void TFunctionCreatorBase::FreeArgNames() {
 }
 
 }  // namespace TolvoParser
+
+#include "interpreter/Userfunc.h"
+
+namespace TolvoParser {
+
+TPseudoCreator::TPseudoCreator(TFunctionDef* def)
+    : TFunctionCreatorBase(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {
+  ArgCount = static_cast<int>(def->Params.size());
+  ArgNames = new char*[ArgCount > 0 ? ArgCount : 1]();
+  int i = 0;
+  for (auto* param : def->Params) {
+    const bool array = param->Kind() == 1;
+    const std::string name = array ? param->Name + "[]" : param->Name;
+    ArgNames[i++] = CopyText(name.data(), name.size());
+    OwnKinds += array ? 'a' : 'n';
+  }
+  ArgKinds = OwnKinds.c_str();
+}
+
+TPseudoCreator::~TPseudoCreator() = default;
+
+}  // namespace TolvoParser
