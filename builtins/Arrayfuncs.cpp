@@ -26,6 +26,27 @@ void MarkTarget(TParserAtom* atom) {
   if (auto* operand = dynamic_cast<TOperandBase*>(atom)) operand->Target = true;
 }
 
+// Parse-time test of an argument that the built-in writes: a variable, marked as target.
+bool IsTargetVariable(TParserAtom* atom) {
+  if (!atom->IsVariable()) return false;
+  MarkTarget(atom);
+  return true;
+}
+
+// The first position whose element is strictly better than every element before it and than the
+// start value; 0 when none is (an empty array, only NaN).
+template <class Better>
+int SeekPosition(const TArrayEntry* a, double best, Better better) {
+  int position = 0;
+  for (int i = 0; i < a->Length; ++i) {
+    if (better(a->Data[i], best)) {
+      best = a->Data[i];
+      position = i;
+    }
+  }
+  return position;
+}
+
 // The array bound to an argument node after the two tests, each with its message; a node that
 // passes them but has no array yet only raises the error flag. Null when a test failed.
 TArrayEntry* ArrayArgument(TParserAtom* atom, TCalcInfo* info, const char* notVariable,
@@ -91,11 +112,7 @@ void SortEntries(TSortEntry* entries, size_t count) {
   if (from != entries) std::copy(from, from + count, entries);
 }
 
-bool TSort::CheckArgs() {
-  if (!Args[0]->IsVariable() || !Args[1]->IsVariable()) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
+bool TSort::CheckArgs() { return Args[0]->IsVariable() && IsTargetVariable(Args[1]); }
 
 void TSort::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TArrayEntry* a = ArrayArgument(Args[0], info, "Sort: First argument is constant",
@@ -117,11 +134,7 @@ void TSort::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 // ---- Emptying and measuring ----
 
-bool TClear::CheckArgs() {
-  if (!Args[0]->IsVariable()) return false;
-  MarkTarget(Args[0]);
-  return true;
-}
+bool TClear::CheckArgs() { return IsTargetVariable(Args[0]); }
 
 void TClear::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->Error) return;
@@ -199,39 +212,21 @@ void TSeekMin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TArrayEntry* a =
       ArrayArgument(Args[0], info, "seekmin: Array expected", "seekmin: Array expected");
   if (a == nullptr) return;
-  double best = std::numeric_limits<double>::infinity();
-  int position = 0;
-  for (int i = 0; i < a->Length; ++i) {
-    if (a->Data[i] < best) {
-      best = a->Data[i];
-      position = i;
-    }
-  }
-  result->SetNumber(position);
+  result->SetNumber(SeekPosition(a, std::numeric_limits<double>::infinity(),
+                                 [](double v, double best) { return v < best; }));
 }
 
 void TSeekMax::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TArrayEntry* a =
       ArrayArgument(Args[0], info, "seekmax: Array expected", "seekmax: Array expected");
   if (a == nullptr) return;
-  double best = -std::numeric_limits<double>::infinity();
-  int position = 0;
-  for (int i = 0; i < a->Length; ++i) {
-    if (a->Data[i] > best) {
-      best = a->Data[i];
-      position = i;
-    }
-  }
-  result->SetNumber(position);
+  result->SetNumber(SeekPosition(a, -std::numeric_limits<double>::infinity(),
+                                 [](double v, double best) { return v > best; }));
 }
 
 // ---- Growing and copying ----
 
-bool TAppend::CheckArgs() {
-  if (!Args[0]->IsVariable()) return false;
-  MarkTarget(Args[0]);
-  return true;
-}
+bool TAppend::CheckArgs() { return IsTargetVariable(Args[0]); }
 
 void TAppend::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TArrayEntry* a = ArrayArgument(Args[0], info, "Append: First argument is constant",
