@@ -1,0 +1,181 @@
+#include "platform/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/System.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+constexpr uint32_t kGenerous = 10000;
+
+// Recurses until `goal` bytes of stack are used, recording RemainingStack at every level.
+// The frame holds a buffer so that each level takes a real share of the stack.
+size_t Recurse(size_t depth, size_t goal, size_t start, std::vector<size_t>& remaining) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  const size_t left = RemainingStack();
+  if (depth % 256 == 0) remaining.push_back(left);
+  if (start - left >= goal) return frame[0];
+  return Recurse(depth + 1, goal, start, remaining) + frame[0];  // not a tail call
+}
+
+TEST(LargeStackThreadTest, WaitsForResumeThenRunsDeepRecursion) {
+  std::atomic<bool> started{false};
+  size_t available = 0;
+  std::vector<size_t> remaining;
+  constexpr size_t kUse = 128 * kMiB;  // far beyond the 8 MiB of an ordinary thread
+  LargeStackThread thread(512 * kMiB, [&] {
+    started = true;
+    available = RemainingStack();
+    remaining.reserve(kUse / 4096 / 256 + 16);
+    Recurse(0, kUse, available, remaining);
+  });
+  EXPECT_FALSE(thread.WaitFor(50));
+  EXPECT_FALSE(started) << "the body must wait for Resume";
+  EXPECT_FALSE(thread.Finished());
+  thread.Resume();
+  ASSERT_TRUE(thread.WaitFor(kInfinite));
+  EXPECT_TRUE(thread.Finished());
+  thread.Join();
+  EXPECT_GT(available, 500 * kMiB);
+  EXPECT_LE(available, 512 * kMiB);
+  ASSERT_GT(remaining.size(), 10u);
+  for (size_t i = 1; i < remaining.size(); ++i) {
+    EXPECT_LT(remaining[i], remaining[i - 1]) << "at sample " << i;
+  }
+  EXPECT_LE(remaining.back(), available - kUse + 256 * 8192);
+}
+
+TEST(LargeStackThreadTest, NeverResumedBodyNeverRuns) {
+  std::atomic<bool> ran{false};
+  {
+    LargeStackThread thread(1 * kMiB, [&] { ran = true; });
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST(LargeStackThreadTest, AbandonedBodyFinishesSafelyAfterTheObjectIsGone) {
+  Event proceed(Event::Mode::Manual), done(Event::Mode::Manual);
+  {
+    auto thread = std::make_unique<LargeStackThread>(1 * kMiB, [&] {
+      proceed.Wait(kGenerous);
+      done.Set();
+    });
+    thread->Resume();
+    thread->Abandon();
+  }  // must not wait for the body
+  EXPECT_FALSE(done.IsSet());
+  proceed.Set();
+  EXPECT_TRUE(done.Wait(kGenerous));
+}
+
+TEST(LargeStackThreadTest, QueueServesTheBodyAndEndsWithIt) {
+  std::vector<WParam> received;
+  LargeStackThread thread(1 * kMiB, [&] {
+    ThreadMessage m;
+    while (thread.Queue().Get(m)) received.push_back(m.wParam);
+  });
+  // Posts made before Resume wait in the queue.
+  ASSERT_TRUE(thread.Queue().Post(WM_APP, 1));
+  thread.Resume();
+  ASSERT_TRUE(thread.Queue().Post(WM_APP, 2));
+  ASSERT_TRUE(thread.Queue().Post(WM_QUIT));
+  thread.Join();
+  EXPECT_EQ(received, (std::vector<WParam>{1, 2}));
+  EXPECT_TRUE(thread.Queue().Ended());
+  EXPECT_FALSE(thread.Queue().Post(WM_APP, 3));
+}
+
+TEST(LargeStackThreadTest, BodyEndedByAnExceptionCountsAsFinished) {
+  LargeStackThread thread(1 * kMiB, [] { throw std::runtime_error("gone"); });
+  thread.Resume();
+  EXPECT_TRUE(thread.WaitFor(kGenerous));
+  EXPECT_FALSE(thread.Queue().Post(WM_APP));
+}
+
+TEST(RemainingStackTest, MainThreadHasAPlausibleFigure) {
+  const size_t left = RemainingStack();
+  EXPECT_GT(left, 64u * 1024);
+  EXPECT_LT(left, size_t{1} << 40);
+}
+
+TEST(SystemTest, GetTickCountAdvancesWithSleep) {
+  const uint32_t before = GetTickCount();
+  Sleep(20);
+  const uint32_t after = GetTickCount();
+  EXPECT_GE(static_cast<uint32_t>(after - before), 20u);
+  uint32_t last = GetTickCount();
+  for (int i = 0; i < 1000; ++i) {
+    const uint32_t now = GetTickCount();
+    EXPECT_LT(static_cast<uint32_t>(now - last), 0x80000000u) << "went backwards";
+    last = now;
+  }
+}
+
+TEST(SystemTest, TempPathEndsWithASlash) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::optional<std::string> original =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  struct Case {
+    const char* tmpdir;  // null: unset
+    const char* expected;
+  };
+  const Case cases[] = {{nullptr, "/tmp/"},
+                        {"", "/tmp/"},
+                        {"/var/tmp", "/var/tmp/"},
+                        {"/scratch/me/", "/scratch/me/"}};
+  for (const Case& c : cases) {
+    if (c.tmpdir) {
+      setenv("TMPDIR", c.tmpdir, 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(TempPath(), c.expected) << (c.tmpdir ? c.tmpdir : "(unset)");
+  }
+  if (original) {
+    setenv("TMPDIR", original->c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+TEST(SystemTest, BeepCallsTheCallbackWhenOneIsSet) {
+  Beep();  // no callback: nothing happens
+  int beeps = 0;
+  SetBeepCallback([&] { ++beeps; });
+  Beep();
+  Beep();
+  SetBeepCallback(nullptr);
+  Beep();
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST(SystemTest, MaskFloatingPointExceptionsTurnsTrapsOffAndRoundsToNearest) {
+  std::thread([] {
+    feenableexcept(FE_DIVBYZERO | FE_INVALID);
+    fesetround(FE_UPWARD);
+    MaskFloatingPointExceptions();
+    EXPECT_EQ(fegetexcept(), 0);
+    EXPECT_EQ(fegetround(), FE_TONEAREST);
+    volatile double zero = 0.0;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_TRUE(std::isnan(zero / zero));
+    volatile double tiny = 5e-324;
+    EXPECT_GT(tiny * 1.0, 0.0) << "subnormal numbers are kept";
+  }).join();
+}
+
+}  // namespace
+}  // namespace platform
