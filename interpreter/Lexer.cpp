@@ -1,0 +1,275 @@
+// The reading operations of the parser: white space, comments, numbers, operands and the
+// two-character operators.
+#include "interpreter/Lexer.h"
+
+#include <cstdint>
+
+#include "interpreter/Parser.h"
+#include "platform/Convert.h"
+
+namespace TolvoParser {
+
+bool TTextCursor::Get(char& c) {
+  if (Failed) return false;
+  if (SkipWhite) {
+    while (Pos < Text.size() && IsWhiteSpace(static_cast<unsigned char>(Text[Pos]))) ++Pos;
+  }
+  if (Pos >= Text.size()) {
+    AtEndState = true;
+    Failed = true;
+    return false;
+  }
+  c = Text[Pos++];
+  return true;
+}
+
+namespace {
+
+bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// The hexadecimal number at the start of text as the C library's "%x" reads it (an optional
+// "0x" before the digits); 0 when there are no digits.
+uint32_t ReadHex(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      IsHexDigit(static_cast<unsigned char>(text[2]))) {
+    text.remove_prefix(2);
+  }
+  uint32_t value = 0;
+  for (char c : text) {
+    if (!IsHexDigit(static_cast<unsigned char>(c))) break;
+    value = value * 16 + HexValue(c);
+  }
+  return value;
+}
+
+bool IsNameChar(int c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '$' ||
+         c == '_';
+}
+
+constexpr int kMaxNameLength = 49;
+
+}  // namespace
+
+void TParserBase::SkipWhiteSpace(TTextCursor& s) {
+  while (!s.AtEnd() && IsWhiteSpace(s.Peek())) s.Ignore();
+}
+
+bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
+  for (;;) {
+    CurrentPos = s.Tell();
+    SkipWhiteSpace(s);
+    if (s.Peek() != '/') return true;
+    s.Ignore();
+    if (s.Peek() != '*') {
+      s.Unget();  // a lone '/' is the division operator
+      return true;
+    }
+    s.Ignore();
+    int depth = 1;
+    s.SkipWhite = false;
+    std::string text;
+    char c = 0;
+    while (depth > 0 && !s.AtEnd()) {
+      s.Get(c);
+      if (c == '/' && s.Peek() == '*') {
+        s.Ignore();
+        ++depth;
+      } else if (c == '*' && s.Peek() == '/') {
+        s.Ignore();
+        if (--depth == 0) {
+          texts.push_back(std::move(text));
+          text.clear();
+          s.SkipWhite = true;
+        }
+      } else if (depth > 0) {
+        text += c;
+      }
+    }
+    if (depth > 0) {
+      s.SkipWhite = true;
+      return SetParseError(s, "Comment not closed");
+    }
+    AddCodePos(6);  // at the end of what came before, white space included
+  }
+}
+
+TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
+  std::string text;
+  int state = 0;
+  bool valid = false;
+  bool stop = false;
+  for (;;) {
+    if (s.Peek() == ' ') break;  // a blank ends a number even right after its exponent letter
+    if (stop || s.AtEnd()) break;
+    const int c = s.Peek();
+    if (c == TTextCursor::kEnd) break;
+    const bool digit = IsDigit(c);
+    switch (state) {
+      case 0:  // start
+        if (c == '0') {
+          valid = true;
+          state = 6;
+        } else if (digit) {
+          valid = true;
+          state = 1;
+        } else if (c == '.') {
+          state = 2;
+        } else {
+          stop = true;
+        }
+        break;
+      case 1:  // integer digits
+        if (digit) {
+          valid = true;
+        } else if (c == '.') {
+          state = 2;
+        } else if (c == 'e' || c == 'E') {
+          state = 3;
+        } else {
+          stop = true;
+        }
+        break;
+      case 2:  // fraction digits
+        if (digit) {
+          valid = true;
+        } else if (c == 'e' || c == 'E') {
+          state = 3;
+        } else {
+          stop = true;
+        }
+        break;
+      case 3:  // after the exponent letter
+        if (c == '+' || c == '-') {
+          state = 4;
+        } else if (digit) {
+          state = 5;
+        } else {
+          valid = false;
+          stop = true;
+        }
+        break;
+      case 4:  // after the exponent sign
+        if (digit) {
+          state = 5;
+        } else {
+          valid = false;
+          stop = true;
+        }
+        break;
+      case 5:  // exponent digits
+        if (!digit) stop = true;
+        break;
+      case 6:  // after a leading 0
+        if (digit) {
+          valid = true;
+        } else if (c == '.') {
+          state = 2;
+        } else if (c == 'b' || c == 'B') {
+          valid = false;
+          state = 8;
+        } else if (c == 'e' || c == 'E') {
+          state = 3;
+        } else if (c == 'x' || c == 'X') {
+          valid = false;
+          state = 7;
+        } else {
+          stop = true;
+        }
+        break;
+      case 7:  // hexadecimal digits
+        if (IsHexDigit(c)) {
+          valid = true;
+        } else {
+          stop = true;
+        }
+        break;
+      case 8:  // binary digits
+        if (c == '0' || c == '1') {
+          valid = true;
+        } else {
+          stop = true;
+        }
+        break;
+    }
+    if (stop) break;
+    text += static_cast<char>(c);
+    s.Ignore();
+  }
+  if (!valid) return nullptr;
+  if (state == 7) {
+    if (text.size() > 10) return nullptr;  // more than 32 bits
+    const uint32_t bits = ReadHex(std::string_view(text).substr(2));
+    return new TConstOperand(static_cast<double>(static_cast<int32_t>(bits)), TConstOperand::kHex);
+  }
+  if (state == 8) {
+    if (text.size() > 34) return nullptr;  // more than 32 bits
+    uint32_t bits = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+      if (text[i] == '1') bits |= uint32_t{1} << (text.size() - 1 - i);
+    }
+    return new TConstOperand(static_cast<double>(static_cast<int32_t>(bits)),
+                             TConstOperand::kBinary);
+  }
+  return new TConstOperand(platform::TextToNumber(text), TConstOperand::kDecimal);
+}
+
+TOperandBase* TParserBase::ScanOperand(TTextCursor& s) {
+  SkipWhiteSpace(s);
+  const int c = s.Peek();
+  if (c == '\'' || c == '"') {
+    const char quote = static_cast<char>(c);
+    s.Ignore();
+    s.SkipWhite = false;
+    std::string text;
+    bool complete = false;
+    char ch = 0;
+    while (!s.AtEnd()) {
+      if (s.Peek() == quote) {
+        s.Ignore();
+        if (s.Peek() != quote) {
+          complete = true;
+          break;
+        }
+        text += quote;  // a doubled quote stands for one
+        s.Ignore();
+      } else {
+        s.Get(ch);
+        text += ch;
+      }
+    }
+    s.SkipWhite = true;
+    if (!complete) return nullptr;
+    if (quote == '\'') return new TConstOperand(text);
+    return new TOperand(text);
+  }
+  if (c == '.' || IsDigit(c)) return ScanNumber(s);
+  std::string name;
+  while (name.size() <= kMaxNameLength && !s.AtEnd()) {
+    const int ch = s.Peek();
+    if (!IsNameChar(ch)) break;
+    name += static_cast<char>(ch);
+    s.Ignore();
+  }
+  if (name.empty() || name.size() > kMaxNameLength) return nullptr;
+  return new TOperand(name);
+}
+
+bool TParserBase::MatchTwoCharOperator(TTextCursor& s, char& code) {
+  static constexpr char kPairs[] = "==e>=g<=l!=u+=p-=m*=t/=d";
+  for (int i = 0; i + 2 < static_cast<int>(sizeof kPairs); i += 3) {
+    if (code == kPairs[i] && s.Peek() == kPairs[i + 1]) {
+      s.Ignore();
+      code = kPairs[i + 2];
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace TolvoParser

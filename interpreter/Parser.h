@@ -1,0 +1,139 @@
+// The parser classes: a program's text, its tree, its variables, its built-ins and its table of
+// user functions, with the lexer and expression parser that build the tree.
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "interpreter/Functions.h"
+#include "interpreter/Lexer.h"
+#include "interpreter/Operands.h"
+#include "interpreter/Variables.h"
+
+namespace TolvoParser {
+
+class TGlobalFuncHandler;
+class TParserBase;
+
+// One record of the colouring list: where a run of one token kind begins.
+struct TCodePosInfo {
+  int Pos;
+  // 0 identifier, 1 bracket or separator, 2 number or sign, 3 function name, 4 operator,
+  // 5 string, 6 comment.
+  int Kind;
+};
+
+// One record of the atom-position list: where the text of a node begins.
+struct TAtomPosInfo {
+  int Pos;
+  TParserAtom* Atom;  // not owned; valid while the tree parsed with the list lives
+};
+
+// Deepest nesting of expressions that a parse accepts (brackets, arguments, operands of rising
+// priority, definitions); deeper text is refused before the parsing thread's stack runs short.
+constexpr int kMaxNesting = 1000;
+// Deepest tree a parse may build. Left-associative chains (a+b+c+...) are read in a loop but make
+// trees as deep as they are long, and trees are deleted, bound and written back recursively.
+constexpr int kMaxTreeDepth = 10000;
+
+class TParserBase {
+ public:
+  explicit TParserBase(std::list<TVarEntryBase*>* globals);
+  TParserBase(const TParserBase&) = delete;
+  TParserBase& operator=(const TParserBase&) = delete;
+
+  // Enters the built-ins of the library into a new parser's map; set once at start-up by whoever
+  // initialises the built-in library (the interpreter itself does not link it).
+  static inline void (*AddBuiltins)(TParserBase* parser) = nullptr;
+
+  TGlobalFuncHandler* FuncHandler;
+  bool OwnsFuncHandler = true;
+  std::list<TCodePosInfo>* CodePosList = nullptr;  // not owned
+  std::list<TAtomPosInfo>* AtomPosList = nullptr;  // not owned
+  TCreatorMap Creators;
+  TParserAtom* RootAtom = nullptr;
+  std::string ErrorText;
+  bool Error = true;
+  bool NoSingleStep = false;
+  int ErrorPos = 0;
+  int CurrentPos = 0;
+  int AtomStartPos = 0;
+  TVarHandler Vars;
+
+  // A user function of exactly this name, else a built-in ignoring case, else null.
+  virtual TFunction* CreateFunction(const std::string& name);
+  virtual TReturnValue Calculate(TCalcInfo* info) { return EvaluateTree(info); }
+  virtual void BindVariables();
+  virtual void Clear();
+  virtual TParserBase* NewInstance();
+  virtual ~TParserBase();
+
+  void SetGlobalFuncHandler(TGlobalFuncHandler* table);
+  void DisableSingleStep() { NoSingleStep = true; }
+  // The previous root is neither deleted nor changed.
+  void SetRootAtom(TParserAtom* atom) { RootAtom = atom; }
+  TAtomHierarchy* BuildHierarchy();
+  void PrepareArgNames();
+  bool ParseTree(TTextCursor& s, int minimumPriority);
+  TReturnValue EvaluateTree(TCalcInfo* info);
+
+  TParserAtom* AtomAtPosition(int pos) const;
+  bool AtomSpan(TParserAtom* atom, int& start, int& end) const;
+
+  // Records and errors of the parse.
+  void AddCodePos(int kind) {
+    if (CodePosList != nullptr) CodePosList->push_back({CurrentPos, kind});
+  }
+  void AddAtomPos(TParserAtom* atom) {
+    if (AtomPosList != nullptr) AtomPosList->push_back({AtomStartPos, atom});
+  }
+  // Always false, so a failing step can return it.
+  bool SetParseError(const TTextCursor& s, const std::string& message);
+  bool ExpectChar(TTextCursor& s, char expected);
+
+  // The lexer.
+  static void SkipWhiteSpace(TTextCursor& s);
+  bool SkipComments(TTextCursor& s, std::list<std::string>& texts);
+  static TConstOperand* ScanNumber(TTextCursor& s);
+  static TOperandBase* ScanOperand(TTextCursor& s);
+  static bool MatchTwoCharOperator(TTextCursor& s, char& code);
+
+  // The expression parser: the root of one expression owned by the caller, or null after a
+  // syntax error with every node made by the call deleted.
+  TParserAtom* ParseExpression(TTextCursor& s, int minimumPriority);
+  static void DeleteAtoms(std::list<TParserAtom*>& atoms);
+
+ private:
+  int ParsedDepth = 0;  // depth of the tree of the last ParseExpression
+  // depth receives the depth of the tree returned.
+  TParserAtom* ParseLevel(TTextCursor& s, int minimumPriority, int& depth);
+  TParserAtom* ParsePrimary(TTextCursor& s, TOperandBase* operand, int operandPos, int& depth);
+  TParserAtom* ParseCall(TTextCursor& s, const std::string& name, int operandPos, int& depth);
+  TParserAtom* ParseArrayReference(TTextCursor& s, const std::string& name, int operandPos,
+                                   int& depth);
+  TParserAtom* ParseDefinition(TTextCursor& s, int operandPos, int& depth);
+  bool CheckTreeDepth(const TTextCursor& s, int depth);
+};
+
+class TParser : public TParserBase {
+ public:
+  explicit TParser(std::list<TVarEntryBase*>* globals) : TParserBase(globals) {}
+
+  std::string Text;  // the program text without carriage returns
+
+  // Evaluates with floating-point exceptions masked and the hooks around it. Never throws: an
+  // exception ends the run with an error, and a break that nothing reported ends it with
+  // "Breaked", so a broken run never looks finished.
+  TReturnValue Calculate(TCalcInfo* info) override;
+  void Clear() override;
+  TParserBase* NewInstance() override;
+  ~TParser() override = default;
+  virtual void BeforeCalculate() {}
+  virtual void AfterCalculate() {}
+
+  void SetText(const std::string& text);
+  // True on success, also for an empty or blank text (no tree then). Either list may be null.
+  bool ParseText(std::list<TCodePosInfo>* codePositions, std::list<TAtomPosInfo>* atomPositions);
+};
+
+}  // namespace TolvoParser

@@ -1,0 +1,240 @@
+#include "interpreter/Userfunc.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "interpreter/Operands.h"
+#include "interpreter/Parser.h"
+#include "platform/Thread.h"
+
+namespace TolvoParser {
+
+// ---- TFunctionDef ----
+
+TFunctionDef::TFunctionDef(std::string name, TParserBase* parser, TGlobalFuncHandler* table)
+    : Name(std::move(name)), Body(parser->NewInstance()) {
+  Body->SetGlobalFuncHandler(table);
+}
+
+TFunctionDef::~TFunctionDef() {
+  // The parameters leave the body's table first, or the body parser would delete them as locals.
+  RemoveParamsFromBody();
+  delete Body;
+  DeleteEntries(Params);
+  if (Owner != nullptr) Owner->RemoveFunction(this);
+  delete Creator;
+}
+
+void TFunctionDef::MakeCreator() {
+  delete Creator;
+  Creator = new TPseudoCreator(this);
+}
+
+void TFunctionDef::AddParamsToBody() {
+  for (TVarEntryBase* param : Params) Body->Vars.Entries.push_front(param);
+}
+
+void TFunctionDef::RemoveParamsFromBody() {
+  std::list<TVarEntryBase*>& entries = Body->Vars.Entries;
+  for (TVarEntryBase* param : Params) {
+    auto found = std::find(entries.begin(), entries.end(), param);
+    if (found != entries.end()) entries.erase(found);
+  }
+}
+
+void TFunctionDef::Evaluate(TCalcInfo*, TReturnValue* result) { result->SetNumber(1); }
+
+int TFunctionDef::Bind(TVarHandler*) {
+  RemoveParamsFromBody();
+  Body->Vars.ReleaseVariables();
+  AddParamsToBody();
+  if (Body->RootAtom == nullptr) return 0;
+  return Body->RootAtom->Bind(&Body->Vars);
+}
+
+void TFunctionDef::CodeText(std::string& text, int indent, int) {
+  std::string out = "define(" + QuoteName(Name) + "(";
+  bool first = true;
+  for (TVarEntryBase* param : Params) {
+    if (!first) out += ';';
+    first = false;
+    out += QuoteName(param->Name);
+    if (param->Kind() == 1) out += "[]";
+  }
+  out += ");";
+  if (Body->RootAtom != nullptr) {
+    std::string body;
+    Body->RootAtom->WriteCode(body, indent, -1);
+    out += body;
+  } else {
+    out += "nul";  // reads back as a body that yields 0, as an empty one does
+  }
+  out += ')';
+  text = std::move(out);
+  WriteComments(text, indent);
+}
+
+TAtomHierarchy* TFunctionDef::BuildHierarchy() {
+  auto* node = new TAtomHierarchy(this);
+  node->Children.push_back(Body->BuildHierarchy());
+  return node;
+}
+
+TParserAtom* TFunctionDef::Clone(TGlobalFuncHandler* functions) {
+  auto* copy = new TFunctionDef(Name, Body, functions);
+  for (TVarEntryBase* param : Params) copy->Params.push_back(param->Copy());
+  // The body is cloned before the copy is registered: a call of the function in its own body
+  // binds to what the table holds under the name at this moment.
+  if (Body->RootAtom != nullptr) copy->Body->SetRootAtom(Body->RootAtom->Clone(functions));
+  copy->MakeCreator();
+  functions->AddFunction(copy);
+  CopyComments(copy);
+  return copy;
+}
+
+// ---- TFunctionCall ----
+
+TFunctionCall::TFunctionCall(TFunctionDef* definition)
+    : Definition(definition), NameCopy(definition->Name) {
+  Name = NameCopy.c_str();
+  Creator = definition->Creator;
+}
+
+bool TFunctionCall::CheckArgs() {
+  int i = 0;
+  for (TVarEntryBase* param : Definition->Params) {
+    if (param->Kind() == 1) {
+      if (i >= Count || Args[i] == nullptr || !Args[i]->IsVariable()) return false;
+      auto* operand = dynamic_cast<TOperandBase*>(Args[i]);
+      if (operand == nullptr || !operand->IsArray()) return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  if (info->BreakRequested.load(std::memory_order_relaxed)) return;
+  // Each activation takes stack; stop while the body still has room to run.
+  if (platform::RemainingStack() < kCallStackReserve) {
+    info->SetError("Functioncall: recursion too deep");
+    return;
+  }
+  const int n = NumArgs();
+  std::vector<std::unique_ptr<TVarEntryBase>> temporaries;
+  temporaries.reserve(n);
+
+  // Arguments are evaluated in the caller's activation, before anything of the callee is saved.
+  int i = 0;
+  for (TVarEntryBase* param : Definition->Params) {
+    temporaries.emplace_back(param->Copy());
+    TVarEntryBase* temporary = temporaries.back().get();
+    temporary->Clear();
+    if (param->Kind() == 1) {
+      auto* operand = dynamic_cast<TOperandBase*>(Args[i]);
+      if (!Args[i]->IsVariable()) {
+        info->SetError("Functioncall: Parameter mismatch.");
+      } else if (operand == nullptr || !operand->IsArray()) {
+        info->SetError("Functioncall: Parameter should be an array");
+      } else if (static_cast<TOpArray*>(operand)->Entry == nullptr) {
+        info->SetError("Functioncall: Array not found.");
+      } else {
+        static_cast<TArrayEntry*>(temporary)->Append(static_cast<TOpArray*>(operand)->Entry);
+      }
+    } else {
+      TReturnValue value;
+      EvaluateAtom(Args[i], info, &value);
+      auto* scalar = static_cast<TVarEntry*>(temporary);
+      if (value.IsString) {
+        scalar->SetString(value.Text);
+      } else {
+        scalar->SetNumber(value.Number);
+      }
+    }
+    if (info->Error) return;
+    ++i;
+  }
+
+  TVarHandler& frame = Definition->Body->Vars;
+  frame.PushValues();
+  i = 0;
+  for (TVarEntryBase* param : Definition->Params) {
+    // TakeFrom deletes what it takes.
+    if (param->TakeFrom(temporaries[i].get())) temporaries[i].release();
+    ++i;
+  }
+
+  try {
+    *result = Definition->Body->EvaluateTree(info);
+  } catch (...) {
+    frame.PopValues();
+    throw;
+  }
+
+  // Array parameters leave with their final content, which goes back to the caller's arrays after
+  // the caller's own values are restored; the last one given the same array wins.
+  std::vector<std::unique_ptr<TVarEntryBase>> finals(n);
+  i = 0;
+  for (TVarEntryBase* param : Definition->Params) {
+    if (param->Kind() == 1) finals[i].reset(param->SaveCopy());
+    ++i;
+  }
+  frame.PopValues();
+  for (i = 0; i < n; ++i) {
+    if (finals[i] == nullptr) continue;
+    TArrayEntry* target = static_cast<TOpArray*>(Args[i])->Entry;
+    if (target->TakeFrom(finals[i].get())) finals[i].release();
+  }
+}
+
+TParserAtom* TFunctionCall::Clone(TGlobalFuncHandler* functions) {
+  TFunctionDef* target = functions->FindUserFunction(Definition->Name);
+  // A table without a matching definition leaves the copy calling the same definition.
+  if (target == nullptr || static_cast<int>(target->Params.size()) != Count) target = Definition;
+  auto* copy = new TFunctionCall(target);
+  copy->AllocateArgs();
+  const int n = std::min(Count, copy->Count);
+  for (int i = 0; i < n; ++i) {
+    if (Args[i] != nullptr) copy->Args[i] = Args[i]->Clone(functions);
+  }
+  CopyComments(copy);
+  return copy;
+}
+
+// ---- TGlobalFuncHandler ----
+
+TGlobalFuncHandler::~TGlobalFuncHandler() {
+  for (TFunctionDef* def : Functions) def->Owner = nullptr;
+}
+
+void TGlobalFuncHandler::AddFunction(TFunctionDef* def) {
+  if (def->Owner == this) return;
+  if (def->Owner != nullptr) def->Owner->RemoveFunction(def);
+  Functions.push_back(def);
+  def->Owner = this;
+  ByName[def->Name] = def;
+}
+
+void TGlobalFuncHandler::RemoveFunction(TFunctionDef* def) {
+  auto found = std::find(Functions.begin(), Functions.end(), def);
+  if (found == Functions.end()) return;
+  Functions.erase(found);
+  auto entry = ByName.find(def->Name);
+  if (entry == ByName.end() || entry->second != def) return;
+  // Another registered definition of the name (one of the Global program, say) takes it back.
+  auto latest = std::find_if(Functions.rbegin(), Functions.rend(),
+                             [def](const TFunctionDef* other) { return other->Name == def->Name; });
+  if (latest != Functions.rend()) {
+    entry->second = *latest;
+  } else {
+    ByName.erase(entry);
+  }
+}
+
+TFunctionDef* TGlobalFuncHandler::FindUserFunction(const std::string& name) const {
+  auto entry = ByName.find(name);
+  return entry != ByName.end() ? entry->second : nullptr;
+}
+
+}  // namespace TolvoParser

@@ -1,0 +1,81 @@
+// User-defined functions: the definition node, the call node and the table of definitions.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+
+#include "interpreter/Functions.h"
+#include "interpreter/Variables.h"
+
+namespace TolvoParser {
+
+class TParserBase;
+class TGlobalFuncHandler;
+
+// The least stack a call of a user function leaves for the body it runs; a deeper recursion ends
+// the run with an error instead of overflowing the evaluating thread's stack.
+constexpr size_t kCallStackReserve = 4u << 20;
+
+// define(name(p; a[]); body). The body has a parser of its own whose variable table is the one set
+// of variables (parameters first, then locals) shared by all activations of the function.
+class TFunctionDef : public TParserAtom {
+ public:
+  // The body parser is made by parser's NewInstance and shares table. Not registered anywhere.
+  TFunctionDef(std::string name, TParserBase* parser, TGlobalFuncHandler* table);
+  ~TFunctionDef() override;
+
+  TGlobalFuncHandler* Owner = nullptr;  // the table holding the definition; not owned
+  TPseudoCreator* Creator = nullptr;    // owned
+  std::string Name;
+  std::list<TVarEntryBase*> Params;  // owned: TVarEntry for a scalar, TArrayEntry for an array
+  TParserBase* Body;                 // owned
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  int Bind(TVarHandler* vars) override;
+  void CodeText(std::string& text, int indent, int contextPriority) override;
+  TAtomHierarchy* BuildHierarchy() override;
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+
+  // Replaces the creator by one made from the current parameters; calls made before must be
+  // made anew.
+  void MakeCreator();
+  void AddParamsToBody();
+  void RemoveParamsFromBody();
+};
+
+// A call of a user function. Arguments are passed by value; arrays are copied in and their final
+// content copied back.
+class TFunctionCall : public TFunction {
+ public:
+  explicit TFunctionCall(TFunctionDef* definition);
+
+  TFunctionDef* Definition;  // not owned
+  std::string NameCopy;      // the definition's name when the call was made
+
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  TParserAtom* Clone(TGlobalFuncHandler* functions) override;
+  // Every array parameter gets an array reference.
+  bool CheckArgs() override;
+  int NumArgs() override { return static_cast<int>(Definition->Params.size()); }
+};
+
+// The user functions a parser knows, by name; shared by the body parsers of its definitions and by
+// parsers that share it. Refers to definitions, never owns them.
+class TGlobalFuncHandler {
+ public:
+  TGlobalFuncHandler() = default;
+  ~TGlobalFuncHandler();
+  TGlobalFuncHandler(const TGlobalFuncHandler&) = delete;
+  TGlobalFuncHandler& operator=(const TGlobalFuncHandler&) = delete;
+
+  std::list<TFunctionDef*> Functions;  // in order of registration
+  std::map<std::string, TFunctionDef*> ByName;
+
+  void AddFunction(TFunctionDef* def);
+  // The name keeps pointing to another definition of it while one is still registered.
+  void RemoveFunction(TFunctionDef* def);
+  TFunctionDef* FindUserFunction(const std::string& name) const;
+};
+
+}  // namespace TolvoParser
