@@ -1,11 +1,29 @@
 #include <QApplication>
-#include <QLabel>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/Automain.h"
+#include "shell/Startup.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel label("The Tessivane Calculator: the main window is not built yet.");
-  label.setWindowTitle("The Tessivane Calculator");
-  label.resize(480, 120);
-  label.show();
-  return app.exec();
+  InitProcess();
+  int rc;
+  {
+    QApplication app(argc, argv);
+    InitApplication(app);
+    auto* form = new TMainForm;
+    form->show();
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    form->OpenCommandLine(args);
+    rc = app.exec();
+    delete form;
+    if (TMainForm::WorkerAbandoned) {
+      // A calculation that would not stop still runs: end without waiting for it.
+      std::fflush(nullptr);
+      std::_Exit(rc);
+    }
+  }
+  ExitProcess();
+  return rc;
 }

@@ -1,0 +1,156 @@
+// The main window: a document of program pages, the two parsers and the calculation worker.
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "interpreter/Parser.h"
+#include "shell/About.h"
+#include "platform/WindowPort.h"
+#include "shell/Parsthread.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class TEditPanel;
+class TWindowReceiver;
+
+// The parser class of the main window's two parsers.
+using TShellParser = TolvoParser::TParser;
+
+// The variables whose names begin with '$', shared by every parser of the process.
+std::list<TolvoParser::TVarEntryBase*>& GlobalVariables();
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Set when the window was destroyed while the worker still ran: the process must end without
+  // waiting for it.
+  static std::atomic<bool> WorkerAbandoned;
+
+  bool Modified = false;
+  bool Named = false;
+  bool SyntaxError = false;
+  bool Running = false;
+  std::atomic<bool> Closing{false};
+  std::atomic<bool> WorkerDead{false};
+  TShellParser* MainParser = nullptr;
+  TShellParser* GlobalParser = nullptr;
+  TAutoParserThread* Worker = nullptr;
+  std::list<TolvoParser::TCodePosInfo> CodePosList;
+  std::list<TolvoParser::TAtomPosInfo> AtomPosList;
+  TEditPanel* PendingPanel = nullptr;
+  QString ShortName;
+  QString FileName;
+  float ViewRatio = 0.0f;
+  TVersionInfo Version;
+
+  QTabWidget* PageControl;
+  QLabel* PanelError;
+  QPushButton* BtnShowError;
+  QLabel* StatusPanel0;
+  QLabel* StatusPanel1;
+  QTimer* HighlightTimer;
+
+  QAction* ActionNew;
+  QAction* FileOpen;
+  QAction* ActionSave;
+  QAction* FileSaveAs;
+  QAction* FileExit1;
+  QAction* EditCut1;
+  QAction* EditCopy1;
+  QAction* EditPaste1;
+  QAction* EditSelectAll1;
+  QAction* Action4;
+  QAction* ActionStart;
+  QAction* ActionBreak;
+  QAction* ActNewPanel;
+  QAction* ActDelPanel;
+  QAction* ActRename;
+  QAction* Action1;
+  QAction* ActAbout;
+
+  // Replaceable for tests: message boxes and file dialogs. Empty means the real dialog.
+  std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons)>
+      MessageHook;
+  std::function<QString()> OpenDialogHook;
+  std::function<QString()> SaveDialogHook;
+  std::function<QString()> GuiDialogHook;
+
+  // Document and pages.
+  void NewDocument();
+  bool OpenFile(const QString& path);
+  bool SaveFile();
+  bool QuerySave();
+  void SetFileName();
+  void SetModified(bool modified);
+  void UpdateTitle();
+  TEditPanel* AddPanel(const QString& caption, bool isGlobal);
+  void NewPanel();
+  void DeletePanel();
+  void DeleteAllPages();
+  TEditPanel* CurrentPanel() const;
+  TEditPanel* Panel(int index) const;
+  void RenamePanel();
+  void SetCaretPos(int textPosition);
+  void SetPanelText(const QString& text);
+  // The path on the command line (arguments after the program, joined by blanks).
+  void OpenCommandLine(const QStringList& arguments);
+  // A file dropped on the window.
+  void DropFile(const QString& path);
+
+  // Parsing and colouring.
+  void PanelChanged(TEditPanel* page);
+  void SetErrorState(bool error);
+  void Highlight();
+  void ShowError();
+
+  // Runs.
+  void StartCalculation();
+  void BreakCalculation();
+  void ShowResult(TolvoParser::TReturnValue* value);
+  void WMStartRequest();
+  bool IsRunning() const { return Running; }
+  void UpdateActions();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateLayout();
+  platform::LResult Dispatch(platform::WindowMessage& m);
+  bool FormCloseQuery();
+  void WorkerTerminated();
+  QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& caption,
+                                  const QString& text, QMessageBox::StandardButtons buttons);
+  QString AskFileName(const std::function<QString()>& hook, const QString& title,
+                      const QString& filter, const QString& suffix, bool save);
+  void ActionSaveExecute();
+  bool FileSaveAsExecute();
+  bool SaveTo(const QString& path);
+  void FileOpenExecute();
+  void InsertGuiCode();
+  void PageControlChange(int index);
+  TShellParser* ParserOf(TEditPanel* page) const;
+  bool HandleDrag(QEvent* event);
+  bool HandleKey(QObject* watched, QEvent* event);
+
+  TWindowReceiver* receiver_ = nullptr;
+  bool killRequested_ = false;
+  bool pagesLocked_ = false;  // programmatic page changes are not user page changes
+  int shownIndex_ = -1;       // the page shown before a page change
+  const QEvent* lastKeyEvent_ = nullptr;
+  ulong lastKeyTime_ = 0;
+};

@@ -1,0 +1,37 @@
+#include "shell/Highlight.h"
+
+#include <algorithm>
+
+std::vector<TColourRun> BuildColourRuns(const std::list<TolvoParser::TCodePosInfo>& records,
+                                        int textLength) {
+  std::vector<TColourRun> runs;
+  if (records.empty()) return runs;
+  auto add = [&](int from, int to, int kind) {
+    from = std::clamp(from, 0, textLength);
+    to = std::clamp(to, 0, textLength);
+    if (to > from) runs.push_back({from, to - from, kind});
+  };
+  int last = 0;
+  int kind = records.front().Kind;
+  for (auto it = std::next(records.begin()); it != records.end(); ++it) {
+    add(last, it->Pos, kind);
+    last = std::max(last, it->Pos);
+    kind = it->Kind;
+  }
+  add(last, textLength, kind);
+  return runs;
+}
+
+std::vector<uint8_t> KindsPerCharacter(const std::vector<TColourRun>& runs, int textLength) {
+  std::vector<uint8_t> kinds(static_cast<size_t>(std::max(0, textLength)), 0xFF);
+  for (const TColourRun& r : runs) {
+    std::fill_n(kinds.begin() + r.Start, r.Length, static_cast<uint8_t>(r.Kind));
+  }
+  return kinds;
+}
+
+uint32_t KindColour(int kind) {
+  static const uint32_t colours[] = {0x008000, 0x800000, 0x0000FF, 0x000000,
+                                     0x000000, 0x0000FF, 0x808080};
+  return kind >= 0 && kind < 7 ? colours[kind] : 0x000000;
+}

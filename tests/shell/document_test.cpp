@@ -1,0 +1,88 @@
+#include "shell/Document.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kxm::DecodeDocument;
+using kxm::EncodeDocument;
+using kxm::TDocumentPage;
+using Pages = std::vector<TDocumentPage>;
+
+struct WriteCase {
+  const char* name;
+  Pages pages;
+  std::string bytes;
+};
+
+TEST(DocumentCodec, WritesByteExactDocuments) {
+  const WriteCase cases[] = {
+      {"single page form", {{"Global", ""}, {"Calculator 1", "a=5,\n7*a"}}, "a=5,\r\n7*a"},
+      {"empty document", {{"Global", ""}, {"Calculator 1", ""}}, ""},
+      {"global text makes it paged",
+       {{"Global", "$x=1"}, {"Calculator 1", "$x"}},
+       "/*$$panel:Global$$*/\n$x=1/*$$panel:Calculator 1$$*/\n$x"},
+      {"three pages, empty global",
+       {{"Global", ""}, {"A", "1\n"}, {"B", "2"}},
+       "/*$$panel:Global$$*/\n/*$$panel:A$$*/\n1\r\n/*$$panel:B$$*/\n2"},
+      {"windows-1252 bytes pass unchanged",
+       {{"Gl\xF6" "bal", "'\x80\xE4'"}, {"\xDF", "x"}},
+       "/*$$panel:Gl\xF6" "bal$$*/\n'\x80\xE4'/*$$panel:\xDF$$*/\nx"},
+  };
+  for (const WriteCase& c : cases) EXPECT_EQ(EncodeDocument(c.pages), c.bytes) << c.name;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  bool paged;
+  Pages pages;
+};
+
+TEST(DocumentCodec, ReadsDocuments) {
+  const ReadCase cases[] = {
+      {"no marker: one page", "a=5,\r\n7*a", false, {{"", "a=5,\n7*a"}}},
+      {"empty file", "", false, {{"", ""}}},
+      {"lone CR is a line end", "1\r2", false, {{"", "1\n2"}}},
+      {"paged", "/*$$panel:Global$$*/\n$x=1/*$$panel:Calculator 1$$*/\n$x", true,
+       {{"Global", "$x=1"}, {"Calculator 1", "$x"}}},
+      {"text before the first marker is lost", "lost text/*$$panel:G$$*/\nkept", true,
+       {{"G", "kept"}}},
+      {"marker without end: empty caption, four characters lost", "/*$$panel:abcdefgh", true,
+       {{"", "efgh"}}},
+      {"marker line ended by CR LF", "/*$$panel:G$$*/\r\ng/*$$panel:P$$*/\r\np\r\n", true,
+       {{"G", "g"}, {"P", "p\n"}}},
+      {"five markers give five pages",
+       "/*$$panel:1$$*/\na/*$$panel:2$$*/\nb/*$$panel:3$$*/\nc/*$$panel:4$$*/\nd/*$$panel:5$$*/\ne",
+       true, {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}}},
+      {"caption holding the end mark is cut there", "/*$$panel:a$$*/b$$*/\nx", true,
+       {{"a", "$$*/\nx"}}},
+      {"text holding a marker splits the page", "/*$$panel:P$$*/\n1/*$$panel:2$$*/\n3", true,
+       {{"P", "1"}, {"2", "3"}}},
+      {"windows-1252 bytes", "/*$$panel:\xE4$$*/\n'\x80'", true, {{"\xE4", "'\x80'"}}},
+  };
+  for (const ReadCase& c : cases) {
+    kxm::TDecodedDocument doc = DecodeDocument(c.bytes);
+    EXPECT_EQ(doc.Paged, c.paged) << c.name;
+    EXPECT_EQ(doc.Pages, c.pages) << c.name;
+  }
+}
+
+TEST(DocumentCodec, RoundTripKeepsPagesThatHoldNoMarkerText) {
+  const Pages documents[] = {
+      {{"Global", "define(f(x); x*x)"}, {"Calculator 1", "f(3)\n"}, {"Calculator 2", "\n\n1\n"}},
+      {{"Global", ""}, {"Calculator 1", "for(i=0;i<5;i+=1;println(i))"}},
+      {{"Global", ""}, {"x", "1"}, {"", ""}},
+  };
+  for (const Pages& pages : documents) {
+    kxm::TDecodedDocument doc = DecodeDocument(EncodeDocument(pages));
+    if (!doc.Paged) {
+      ASSERT_EQ(pages.size(), 2u);
+      EXPECT_EQ(doc.Pages[0].Text, pages[1].Text);
+    } else {
+      EXPECT_EQ(doc.Pages, pages);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <unistd.h>
+
+#include "shell/Automain.h"
+#include "shell/Editpan.h"
+#include "shell/Renamepanel.h"
+
+namespace {
+
+struct TAsked {
+  QString Caption;
+  QString Text;
+};
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    form_ = std::make_unique<TMainForm>();
+    form_->MessageHook = [this](QMessageBox::Icon, const QString& caption, const QString& text,
+                                QMessageBox::StandardButtons) {
+      asked_.push_back({caption, text});
+      return answer_;
+    };
+    form_->SaveDialogHook = [this] { return savePath_; };
+    form_->OpenDialogHook = [this] { return openPath_; };
+    form_->show();
+  }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  static void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  static QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  QStringList Captions() const {
+    QStringList list;
+    for (int i = 0; i < form_->PageControl->count(); ++i) list << form_->PageControl->tabText(i);
+    return list;
+  }
+  QString PageText(int i) const { return form_->Panel(i)->Text(); }
+  // Lets the event loop run until the calculation's result has been shown.
+  bool WaitIdle(int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (form_->Running && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !form_->Running;
+  }
+  // Closes the window as the user does; true when it closed.
+  bool TryClose() {
+    QCloseEvent e;
+    QApplication::sendEvent(form_.get(), &e);
+    return e.isAccepted();
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<TMainForm> form_;
+  std::vector<TAsked> asked_;
+  QMessageBox::StandardButton answer_ = QMessageBox::Yes;
+  QString savePath_;
+  QString openPath_;
+};
+
+TEST_F(MainWindowTest, NewDocumentHasGlobalAndFirstCalculatorPage) {
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
+  EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+  EXPECT_FALSE(form_->Modified);
+  EXPECT_FALSE(form_->Named);
+  EXPECT_EQ(form_->windowTitle(), "The Tessivane Calculator");
+  EXPECT_FALSE(form_->Panel(0)->ResultPanel->isVisibleTo(form_->Panel(0)));
+  EXPECT_TRUE(form_->ActionStart->isEnabled());
+  EXPECT_FALSE(form_->ActionSave->isEnabled());
+  EXPECT_FALSE(form_->ActionBreak->isEnabled());
+  EXPECT_TRUE(form_->ActRename->isEnabled());
+
+  form_->Panel(1)->SetText("1+2");
+  EXPECT_TRUE(form_->Modified);
+  EXPECT_EQ(form_->StatusPanel0->text(), "Changed");
+  EXPECT_TRUE(form_->ActionSave->isEnabled());
+
+  // A short untouched-looking document is dropped without a question.
+  form_->ActionNew->trigger();
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(PageText(1), "");
+  EXPECT_FALSE(form_->Modified);
+}
+
+TEST_F(MainWindowTest, ActionsCarryCaptionsShortcutsAndHints) {
+  struct Case {
+    QAction* action;
+    const char* text;
+    const char* shortcut;
+    const char* tip;
+  } cases[] = {
+      {form_->FileOpen, "&Open...", "Ctrl+O", "Öffnen"},
+      {form_->ActionSave, "&Save", "Ctrl+S", "Speichern"},
+      {form_->ActionStart, "&Start", "F2", "Start the calculation"},
+      {form_->ActionBreak, "&Break", "F4", "Interrupt calculation"},
+      {form_->ActNewPanel, "New &panel", "Ctrl+N", "Create a new expression window"},
+      {form_->ActDelPanel, "&Delete panel", "Ctrl+D",
+       "Delete the current expression window and the expression in it"},
+      {form_->EditPaste1, "&Paste", "Ctrl+V", "Einfügen"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(c.action->shortcut().toString(), c.shortcut);
+    EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.tip));
+  }
+  EXPECT_EQ(form_->FileOpen->statusTip(), QString::fromUtf8("Vorhandene Datei öffnen"));
+}
+
+TEST_F(MainWindowTest, SaveWritesSinglePageFormAndNamesTheDocument) {
+  form_->Panel(1)->SetText("a=5,\n7*a");
+  savePath_ = Path("one.kxm");
+  form_->ActionSave->trigger();
+  EXPECT_EQ(ReadBytes(savePath_), QByteArray("a=5,\r\n7*a"));
+  EXPECT_TRUE(form_->Named);
+  EXPECT_FALSE(form_->Modified);
+  EXPECT_EQ(form_->windowTitle(), "The Tessivane Calculator - one.kxm");
+  EXPECT_EQ(form_->FileName, savePath_);
+
+  // Named: Save writes without a dialog.
+  savePath_.clear();
+  form_->Panel(1)->SetText("8");
+  form_->ActionSave->trigger();
+  EXPECT_EQ(ReadBytes(Path("one.kxm")), QByteArray("8"));
+  EXPECT_FALSE(form_->Modified);
+}
+
+TEST_F(MainWindowTest, SaveAndReopenKeepsPagesCaptionsAndCharacters) {
+  form_->Panel(0)->SetText(QString::fromUtf8("define(f(x); x*x) /* ä */"));
+  form_->Panel(1)->SetText(QString::fromUtf8("f(3) /* 5 € */\n"));
+  form_->NewPanel();
+  form_->Panel(2)->SetText("'{\\}'");
+  savePath_ = Path("paged.kxm");
+  form_->FileSaveAs->trigger();
+  EXPECT_EQ(ReadBytes(savePath_),
+            QByteArray("/*$$panel:Global$$*/\ndefine(f(x); x*x) /* \xE4 */"
+                       "/*$$panel:Calculator 1$$*/\nf(3) /* 5 \x80 */\r\n"
+                       "/*$$panel:Calculator 2$$*/\n'{\\}'"));
+
+  form_->ActionNew->trigger();
+  ASSERT_TRUE(form_->OpenFile(savePath_));
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1", "Calculator 2"}));
+  EXPECT_EQ(PageText(0), QString::fromUtf8("define(f(x); x*x) /* ä */"));
+  EXPECT_EQ(PageText(1), QString::fromUtf8("f(3) /* 5 € */\n"));
+  EXPECT_EQ(PageText(2), "'{\\}'");
+  EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+  EXPECT_FALSE(form_->Modified);
+  EXPECT_EQ(form_->windowTitle(), "The Tessivane Calculator - paged.kxm");
+}
+
+TEST_F(MainWindowTest, OpenPlacesTheFirstFilePageInGlobal) {
+  WriteBytes(Path("in.kxm"), "ignored/*$$panel:First$$*/\n1/*$$panel:Second$$*/\n2"
+                             "/*$$panel:Third$$*/\n3");
+  ASSERT_TRUE(form_->OpenFile(Path("in.kxm")));
+  EXPECT_EQ(Captions(), QStringList({"First", "Second", "Third"}));
+  EXPECT_EQ(PageText(0), "1");
+  EXPECT_EQ(PageText(2), "3");
+
+  WriteBytes(Path("plain.kxm"), "7*6\r\n");
+  ASSERT_TRUE(form_->OpenFile(Path("plain.kxm")));
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
+  EXPECT_EQ(PageText(1), "7*6\n");
+
+  EXPECT_FALSE(form_->OpenFile(Path("missing.kxm")));
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_FALSE(form_->Named);
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
+}
+
+TEST_F(MainWindowTest, SaveWarnsAboutCharactersTheFileCannotHold) {
+  savePath_ = Path("lossy.kxm");
+  WriteBytes(savePath_, "old");
+  form_->FileName = savePath_;
+  form_->SetFileName();
+  form_->Panel(1)->SetText(QString::fromUtf8("'x∑y'"));
+
+  answer_ = QMessageBox::No;
+  form_->ActionSave->trigger();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_TRUE(asked_[0].Text.contains(QString::fromUtf8("∑")));
+  EXPECT_EQ(ReadBytes(savePath_), QByteArray("old"));
+  EXPECT_TRUE(form_->Modified);
+
+  answer_ = QMessageBox::Yes;
+  form_->ActionSave->trigger();
+  EXPECT_EQ(ReadBytes(savePath_), QByteArray("'x?y'"));
+  EXPECT_FALSE(form_->Modified);
+}
+
+TEST_F(MainWindowTest, SaveReplacesTheFileInsteadOfOverwritingIt) {
+  // A second name of the old file keeps the old content: the new content went to a new file
+  // that took the name only when complete.
+  savePath_ = Path("doc.kxm");
+  WriteBytes(savePath_, "old content");
+  ASSERT_EQ(::link(savePath_.toLocal8Bit().constData(), Path("second").toLocal8Bit().constData()), 0);
+  form_->Panel(1)->SetText("new");
+  form_->FileSaveAs->trigger();
+  EXPECT_EQ(ReadBytes(savePath_), QByteArray("new"));
+  EXPECT_EQ(ReadBytes(Path("second")), QByteArray("old content"));
+
+  // A save that cannot be written is reported and changes nothing.
+  asked_.clear();
+  savePath_ = Path("no/such/folder/x.kxm");
+  form_->Panel(1)->SetText("newer");
+  form_->FileSaveAs->trigger();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_TRUE(asked_[0].Text.startsWith("Cannot save file"));
+  EXPECT_TRUE(form_->Modified);
+  EXPECT_EQ(form_->FileName, Path("doc.kxm"));
+}
+
+TEST_F(MainWindowTest, RenameSetsTheCaptionAndMarksTheDocument) {
+  QString label;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TRenameForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Rename Panel");
+    label = dialog->lblRename->text();
+    EXPECT_EQ(dialog->edtNewName->text(), "Calculator 1");
+    dialog->edtNewName->setText("Sums");
+    dialog->accept();
+  });
+  form_->ActRename->trigger();
+  EXPECT_EQ(label, "Rename panel Calculator 1 to:");
+  EXPECT_EQ(Captions(), QStringList({"Global", "Sums"}));
+  EXPECT_TRUE(form_->Modified);
+
+  // The Global page cannot be renamed.
+  form_->PageControl->setCurrentIndex(0);
+  EXPECT_FALSE(form_->ActRename->isEnabled());
+  form_->RenamePanel();
+  EXPECT_EQ(Captions(), QStringList({"Global", "Sums"}));
+}
+
+TEST_F(MainWindowTest, PagesAreAddedDeletedAndChangedWithoutMarkingTheDocument) {
+  form_->NewPanel();
+  form_->NewPanel();
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1", "Calculator 2", "Calculator 3"}));
+  EXPECT_FALSE(form_->Modified);
+  EXPECT_EQ(form_->PageControl->currentIndex(), 3);
+
+  form_->PageControl->setCurrentIndex(1);
+  EXPECT_FALSE(form_->Modified);
+
+  // An empty page goes without a question.
+  form_->DeletePanel();
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 2", "Calculator 3"}));
+  EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+
+  form_->PageControl->setCurrentIndex(2);
+  form_->Panel(2)->SetText("1");
+  form_->SetModified(false);
+  answer_ = QMessageBox::No;
+  form_->ActDelPanel->trigger();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].Caption, "Calculator");
+  EXPECT_EQ(asked_[0].Text, "Panel is not empty, do you really want to delete it?");
+  EXPECT_EQ(form_->PageControl->count(), 3);
+  answer_ = QMessageBox::Yes;
+  form_->ActDelPanel->trigger();
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 2"}));
+  EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+  EXPECT_FALSE(form_->Modified);
+
+  // Captions count the pages before adding, so they can repeat.
+  form_->NewPanel();
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 2", "Calculator 2"}));
+
+  form_->PageControl->setCurrentIndex(0);
+  EXPECT_FALSE(form_->ActDelPanel->isEnabled());
+  form_->DeletePanel();
+  EXPECT_EQ(form_->PageControl->count(), 3);
+}
+
+TEST_F(MainWindowTest, CommandLineOpensOnePathWithBlanks) {
+  QString spaced = Path("my doc.kxm");
+  WriteBytes(spaced, "/*$$panel:G$$*/\n/*$$panel:Spaced$$*/\n1");
+  WriteBytes(Path("abc"), "/*$$panel:G$$*/\n/*$$panel:Abc$$*/\n2");
+
+  struct Case {
+    QStringList args;
+    QString caption;
+    bool named;
+  } cases[] = {
+      {{'"' + spaced + '"'}, "Spaced", true},
+      {spaced.split(' '), "Spaced", true},
+      {{'"' + Path("abc")}, "Abc", true},  // no closing quote: nothing else goes
+      {{Path("missing.kxm")}, "Calculator 1", false},
+      {{}, "Calculator 1", false},
+  };
+  for (const Case& c : cases) {
+    form_->NewDocument();
+    form_->OpenCommandLine(c.args);
+    EXPECT_EQ(form_->PageControl->tabText(1), c.caption) << c.args.join(' ').toStdString();
+    EXPECT_EQ(form_->Named, c.named);
+    EXPECT_FALSE(form_->Modified);
+    EXPECT_EQ(form_->PageControl->count(), 2);
+  }
+  EXPECT_TRUE(asked_.empty());
+}
+
+TEST_F(MainWindowTest, DroppedFileOpensTheFirstOnly) {
+  WriteBytes(Path("a.kxm"), "/*$$panel:G$$*/\n/*$$panel:Dropped$$*/\n1");
+  WriteBytes(Path("b.kxm"), "/*$$panel:G$$*/\n/*$$panel:Other$$*/\n2");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Path("a.kxm")), QUrl::fromLocalFile(Path("b.kxm"))});
+  QWidget* target = form_->Panel(1)->MemoEdit->viewport();
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  QApplication::processEvents();
+  EXPECT_EQ(Captions(), QStringList({"G", "Dropped"}));
+  EXPECT_EQ(PageText(1), "1");  // the editor took no text from the drop
+
+  // A modified document asks first; Cancel keeps it.
+  form_->Panel(1)->SetText("a longer text that is certainly worth a question before it goes");
+  answer_ = QMessageBox::Cancel;
+  form_->DropFile(Path("b.kxm"));
+  EXPECT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(form_->PageControl->tabText(1), "Dropped");
+}
+
+TEST_F(MainWindowTest, CloseAsksOnlyForChanges) {
+  EXPECT_TRUE(TryClose());
+  EXPECT_TRUE(asked_.empty());
+
+  // Named documents never lose edits silently, however short.
+  WriteBytes(Path("n.kxm"), "1");
+  ASSERT_TRUE(form_->OpenFile(Path("n.kxm")));
+  form_->Panel(1)->SetText("2");
+  answer_ = QMessageBox::Cancel;
+  EXPECT_FALSE(TryClose());
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].Caption, "The Tessivane Calculator");
+  EXPECT_EQ(asked_[0].Text, "The current file has been modified, do you want to save it?");
+
+  answer_ = QMessageBox::Yes;
+  EXPECT_TRUE(TryClose());
+  EXPECT_EQ(ReadBytes(Path("n.kxm")), QByteArray("2"));
+
+  form_->Panel(1)->SetText("3");
+  answer_ = QMessageBox::No;
+  EXPECT_TRUE(TryClose());
+  EXPECT_EQ(ReadBytes(Path("n.kxm")), QByteArray("2"));
+}
+
+TEST_F(MainWindowTest, CloseDuringARunAsksAndStopsTheRun) {
+  form_->Panel(1)->SetText("while(1; 0)");
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  answer_ = QMessageBox::No;
+  EXPECT_FALSE(TryClose());
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].Text, "Calculation running, do you want to kill it?");
+  EXPECT_EQ(asked_[0].Caption, "The Tessivane Calculator");
+  QApplication::processEvents();
+  EXPECT_TRUE(form_->Running);
+
+  answer_ = QMessageBox::Yes;
+  EXPECT_TRUE(TryClose());
+  // The worker stops at the break and is waited for, not left behind.
+  form_.reset();
+  EXPECT_FALSE(TMainForm::WorkerAbandoned);
+}
+
+TEST_F(MainWindowTest, SaveQuestionAnsweredYesButCancelledKeepsTheDocument) {
+  form_->Panel(1)->SetText("a text of more than fifty characters so that the question comes");
+  answer_ = QMessageBox::Yes;
+  savePath_.clear();  // the save dialog is cancelled
+  EXPECT_FALSE(form_->QuerySave());
+  EXPECT_TRUE(form_->Modified);
+}
+
+TEST_F(MainWindowTest, RegistersTheDocumentTypeWithTheDesktop) {
+  QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QByteArray entry = ReadBytes(data + "/applications/tessivane-calc.desktop");
+  EXPECT_TRUE(entry.contains("MimeType=application/x-tessivane-kxm;"));
+  EXPECT_TRUE(entry.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8() + " %f"));
+  EXPECT_TRUE(ReadBytes(data + "/mime/packages/tessivane-kxm.xml").contains("*.kxm"));
+}
+
+}  // namespace
