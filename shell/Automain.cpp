@@ -107,38 +107,34 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateActions() {
-  auto make = [this](const QString& text, const QString& hint, const char* icon = nullptr) {
+  auto make = [this](const QString& text, const QString& hint, const char* icon = nullptr,
+                     const char* shortcut = nullptr) {
     auto* a = new QAction(text, this);
     SetHint(a, hint);
     if (icon != nullptr) a->setIcon(Icon(icon));
+    if (shortcut != nullptr) a->setShortcut(QKeySequence(shortcut));
     return a;
   };
   ActionNew = make("&New", "Start with an empty file");
-  FileOpen = make("&Open...", "Öffnen|Vorhandene Datei öffnen", "open");
-  FileOpen->setShortcut(QKeySequence("Ctrl+O"));
-  ActionSave = make("&Save", "Speichern|Aktuelle Datei speichern", "save");
-  ActionSave->setShortcut(QKeySequence("Ctrl+S"));
-  FileSaveAs = make("Save &as...", "Speichern unter|Aktive Datei unter einem neuen Namen speichern");
+  FileOpen = make("&Open...", "Öffnen|Vorhandene Datei öffnen", "open", "Ctrl+O");
+  ActionSave = make("&Save", "Speichern|Aktuelle Datei speichern", "save", "Ctrl+S");
+  FileSaveAs =
+      make("Save &as...", "Speichern unter|Aktive Datei unter einem neuen Namen speichern");
   FileExit1 = make("&Quit", "Beenden|Anwendung beenden");
-  EditCut1 = make("&Cut", "Ausschneiden|Markiertes Objekt in die Zwischenablage verschieben", "cut");
-  EditCut1->setShortcut(QKeySequence("Ctrl+X"));
-  EditCopy1 = make("C&opy", "Kopieren|Markiertes Objekt in die Zwischenablage kopieren", "copy");
-  EditCopy1->setShortcut(QKeySequence("Ctrl+C"));
-  EditPaste1 = make("&Paste", "Einfügen|Inhalt der Zwischenablage einfügen", "paste");
-  EditPaste1->setShortcut(QKeySequence("Ctrl+V"));
-  EditSelectAll1 = make("&Select all", "Alles markieren|Gesamtes Dokument markieren");
-  EditSelectAll1->setShortcut(QKeySequence("Ctrl+A"));
+  EditCut1 = make("&Cut", "Ausschneiden|Markiertes Objekt in die Zwischenablage verschieben", "cut",
+                  "Ctrl+X");
+  EditCopy1 =
+      make("C&opy", "Kopieren|Markiertes Objekt in die Zwischenablage kopieren", "copy", "Ctrl+C");
+  EditPaste1 = make("&Paste", "Einfügen|Inhalt der Zwischenablage einfügen", "paste", "Ctrl+V");
+  EditSelectAll1 =
+      make("&Select all", "Alles markieren|Gesamtes Dokument markieren", nullptr, "Ctrl+A");
   Action4 = make("&Insert GUI Code...", "");
-  ActionStart = make("&Start", "Start the calculation", "start");
-  ActionStart->setShortcut(QKeySequence("F2"));
-  ActionBreak = make("&Break", "Interrupt calculation", "break");
-  ActionBreak->setShortcut(QKeySequence("F4"));
-  ActNewPanel = make("New &panel", "Create a new expression window", "newpanel");
-  ActNewPanel->setShortcut(QKeySequence("Ctrl+N"));
+  ActionStart = make("&Start", "Start the calculation", "start", "F2");
+  ActionBreak = make("&Break", "Interrupt calculation", "break", "F4");
+  ActNewPanel = make("New &panel", "Create a new expression window", "newpanel", "Ctrl+N");
   ActDelPanel =
       make("&Delete panel", "Delete the current expression window and the expression in it",
-           "delpanel");
-  ActDelPanel->setShortcut(QKeySequence("Ctrl+D"));
+           "delpanel", "Ctrl+D");
   ActRename = make("&Rename...", "Rename the tabsheet label of the current panel");
   Action1 = make("&User Manual...", "Display the PDF-Manual");
   ActAbout = make("&About...", "");
@@ -153,7 +149,8 @@ void TMainForm::CreateActions() {
   // The standard edit actions work on the focused editor.
   auto onEditor = [](void (QPlainTextEdit::*op)()) {
     return [op] {
-      if (auto* edit = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())) (edit->*op)();
+      if (auto* edit = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
+        (edit->*op)();
       else if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
         if (op == &QPlainTextEdit::copy) line->copy();
         if (op == &QPlainTextEdit::cut) line->cut();
@@ -350,9 +347,9 @@ void TMainForm::DeletePanel() {
   int index = PageControl->currentIndex();
   TEditPanel* page = CurrentPanel();
   if (Running || page == nullptr || index == 0) return;
-  if (!page->Text().isEmpty() &&
-      Ask(QMessageBox::Question, "Calculator", "Panel is not empty, do you really want to delete it?",
-          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+  if (!page->Text().isEmpty() && Ask(QMessageBox::Question, "Calculator",
+                                     "Panel is not empty, do you really want to delete it?",
+                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     return;
   }
   pagesLocked_ = true;
@@ -419,7 +416,8 @@ bool TMainForm::OpenFile(const QString& path) {
     return false;
   }
   FileName = path;
-  kxm::TDecodedDocument doc = kxm::DecodeDocument(std::string_view(bytes.constData(), bytes.size()));
+  kxm::TDecodedDocument doc =
+      kxm::DecodeDocument(std::string_view(bytes.constData(), bytes.size()));
   if (!doc.Paged) {
     Panel(1)->SetText(FromAnsi(doc.Pages[0].Text));
     Highlight();
@@ -723,12 +721,16 @@ platform::LResult TMainForm::Dispatch(platform::WindowMessage& m) {
 void TMainForm::WorkerTerminated() {
   // Runs on the worker thread: the message box is shown by the window's own thread.
   if (!Closing) {
-    QMetaObject::invokeMethod(this, [this] {
-      Ask(QMessageBox::Critical, kTitle,
-          "Macro thread terminated unexpectedly, maybe the connection to the KXV program is lost. "
-          "Please restart the program.",
-          QMessageBox::Ok);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          Ask(QMessageBox::Critical, kTitle,
+              "Macro thread terminated unexpectedly, maybe the connection to the KXV program is "
+              "lost. "
+              "Please restart the program.",
+              QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
   }
   WorkerDead = true;
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "interpreter/Parser.h"
-#include "shell/About.h"
 #include "platform/WindowPort.h"
+#include "shell/About.h"
 #include "shell/Parsthread.h"
 
 class QAction;

@@ -86,7 +86,8 @@ TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
   MemoEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Keep the selection visible when the editor loses the focus.
   QPalette pal = MemoEdit->palette();
-  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::Highlight,
+               pal.color(QPalette::Active, QPalette::Highlight));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                pal.color(QPalette::Active, QPalette::HighlightedText));
   pal.setColor(QPalette::Base, Qt::white);

@@ -34,11 +34,11 @@ bool RegisterFileType(const QString& programPath) {
   QString command = programPath;
   if (command.contains(' ')) command = '"' + command + '"';
   desktop.replace("Exec=tessivane-calc %f", "Exec=" + command.toUtf8() + " %f");
-  bool ok = WriteFile(data + "/mime/packages/tessivane-kxm.xml",
-                      ReadResource(":/tessivane-kxm.xml")) &&
-            WriteFile(data + "/icons/hicolor/scalable/apps/tessivane-calc.svg",
-                      ReadResource(":/icons/tessivane.svg")) &&
-            WriteFile(entry, desktop);
+  bool ok =
+      WriteFile(data + "/mime/packages/tessivane-kxm.xml", ReadResource(":/tessivane-kxm.xml")) &&
+      WriteFile(data + "/icons/hicolor/scalable/apps/tessivane-calc.svg",
+                ReadResource(":/icons/tessivane.svg")) &&
+      WriteFile(entry, desktop);
   if (!ok) return false;
   // Refresh the desktop's caches; missing tools are no fault.
   QProcess::startDetached("update-mime-database", {data + "/mime"});

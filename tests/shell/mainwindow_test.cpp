@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
-#include <unistd.h>
 
 #include "shell/Automain.h"
 #include "shell/Editpan.h"
@@ -63,7 +63,8 @@ class MainWindowTest : public testing::Test {
   bool WaitIdle(int ms = 10000) {
     QElapsedTimer t;
     t.start();
-    while (form_->Running && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (form_->Running && t.elapsed() < ms)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
     return !form_->Running;
   }
   // Closes the window as the user does; true when it closed.
@@ -154,10 +155,9 @@ TEST_F(MainWindowTest, SaveAndReopenKeepsPagesCaptionsAndCharacters) {
   form_->Panel(2)->SetText("'{\\}'");
   savePath_ = Path("paged.kxm");
   form_->FileSaveAs->trigger();
-  EXPECT_EQ(ReadBytes(savePath_),
-            QByteArray("/*$$panel:Global$$*/\ndefine(f(x); x*x) /* \xE4 */"
-                       "/*$$panel:Calculator 1$$*/\nf(3) /* 5 \x80 */\r\n"
-                       "/*$$panel:Calculator 2$$*/\n'{\\}'"));
+  EXPECT_EQ(ReadBytes(savePath_), QByteArray("/*$$panel:Global$$*/\ndefine(f(x); x*x) /* \xE4 */"
+                                             "/*$$panel:Calculator 1$$*/\nf(3) /* 5 \x80 */\r\n"
+                                             "/*$$panel:Calculator 2$$*/\n'{\\}'"));
 
   form_->ActionNew->trigger();
   ASSERT_TRUE(form_->OpenFile(savePath_));
@@ -171,8 +171,9 @@ TEST_F(MainWindowTest, SaveAndReopenKeepsPagesCaptionsAndCharacters) {
 }
 
 TEST_F(MainWindowTest, OpenPlacesTheFirstFilePageInGlobal) {
-  WriteBytes(Path("in.kxm"), "ignored/*$$panel:First$$*/\n1/*$$panel:Second$$*/\n2"
-                             "/*$$panel:Third$$*/\n3");
+  WriteBytes(Path("in.kxm"),
+             "ignored/*$$panel:First$$*/\n1/*$$panel:Second$$*/\n2"
+             "/*$$panel:Third$$*/\n3");
   ASSERT_TRUE(form_->OpenFile(Path("in.kxm")));
   EXPECT_EQ(Captions(), QStringList({"First", "Second", "Third"}));
   EXPECT_EQ(PageText(0), "1");
@@ -214,7 +215,8 @@ TEST_F(MainWindowTest, SaveReplacesTheFileInsteadOfOverwritingIt) {
   // that took the name only when complete.
   savePath_ = Path("doc.kxm");
   WriteBytes(savePath_, "old content");
-  ASSERT_EQ(::link(savePath_.toLocal8Bit().constData(), Path("second").toLocal8Bit().constData()), 0);
+  ASSERT_EQ(::link(savePath_.toLocal8Bit().constData(), Path("second").toLocal8Bit().constData()),
+            0);
   form_->Panel(1)->SetText("new");
   form_->FileSaveAs->trigger();
   EXPECT_EQ(ReadBytes(savePath_), QByteArray("new"));

@@ -38,7 +38,9 @@ class TProbeParser : public TParser {
 class WorkerTest : public testing::Test {
  protected:
   void SetUp() override { platform::WindowPort::Instance().Bind(platform::WindowId::Main, &main_); }
-  void TearDown() override { platform::WindowPort::Instance().Unbind(platform::WindowId::Main, &main_); }
+  void TearDown() override {
+    platform::WindowPort::Instance().Unbind(platform::WindowId::Main, &main_);
+  }
 
   // Runs once and returns the number of result messages seen.
   std::vector<platform::RecordedMessage> RunOnce(TAutoParserThread& worker) {
