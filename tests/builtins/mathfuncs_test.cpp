@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/builtins/BuiltinNode.h"
+#include "tests/builtins/RunProgram.h"
 
 namespace {
 using namespace kxtest;
@@ -95,6 +96,101 @@ TEST(SqrtNode, ReadsTheArgumentAfterItFailed) {
   Program p(Call("sqrt", {Var("y")}));
   TReturnValue value = p.Run();
   EXPECT_EQ(ResultLine(p.Info, value), "Error: Variable y has no value");
+}
+
+TEST(MathPrograms, BitOperationsOn32BitPatterns) {
+  ExpectResults({
+      {"shl(1;31)", "-2147483648"},
+      {"shl(1;32)", "1"},
+      {"shl(3;-1)", "-2147483648"},
+      {"shl(2.9;1)", "4"},
+      {"shl(2^32+1;0)", "1"},
+      {"shr(-1;1)", "2147483647"},
+      {"shr(-8;0)", "-8"},
+      {"shr(-8;33)", "2147483644"},
+      {"and(-1;255)", "255"},
+      {"and('12';'10')", "8"},
+      {"and(2^32;1)", "0"},
+      {"and(-2147483649;-1)", "2147483647"},
+      {"or(0;-1)", "-1"},
+      {"or(0/0;5)", "5"},
+      {"xor(5;3)", "6"},
+      {"xor(1/0;3)", "3"},
+  });
+}
+
+TEST(MathPrograms, Functions) {
+  ExpectResults({
+      {"pi() - 3.141592653589793", "0"},
+      {"arctan2(1;0) * 2 - pi()", "0"},
+      {"arctan2(0;-1) - pi()", "0"},
+      {"arctan2(-1;0)", "-1.5707963267949"},
+      {"sin(0)", "0"},
+      {"sin('abc')", "0"},
+      {"cos(0)", "1"},
+      {"tan(pi() / 4)", "1"},
+      {"sinh(0) + cosh(0)", "1"},
+      {"tanh(1000)", "1"},
+      {"arcsin(1) * 2 - pi()", "0"},
+      {"arccos(-1) - pi()", "0"},
+      {"arctan(1) * 4 - pi()", "0"},
+      {"x = arcsin(2), x != x", "1"},
+      {"x = arccos(-1.5), x != x", "1"},
+      {"exp(0)", "1"},
+      {"exp(1000)", "+INF"},
+      {"log(exp(2))", "2"},
+      {"log(0)", "-INF"},
+      {"x = log(-1), x != x", "1"},
+      {"abs(-2.5)", "2.5"},
+      {"abs('-3')", "3"},
+      {"floor(-2.5)", "-3"},
+      {"ceil(-2.5)", "-2"},
+      {"floor(2) + ceil(2)", "4"},
+      {"ceil(1/0)", "+INF"},
+      {"SQRT(16) + Sqrt(16) + sqrt(16)", "12"},
+  });
+}
+
+TEST(MathPrograms, SignAndMod) {
+  ExpectResults({
+      {"sig(-0.5)", "-1"},
+      {"sig(7)", "1"},
+      {"sig(0)", "0"},
+      {"sig(0/0)", "0"},
+      {"mod(7;3)", "1"},
+      {"mod(-7;3)", "-1"},
+      {"mod(7;-3)", "1"},
+      {"mod(5.5;2)", "1.5"},
+      {"mod(5;0)", "0"},
+      {"mod(5;exp(1000))", "5"},
+      {"mod(5;0/0)", "5"},
+      {"mod(1/0;3)", "0"},
+      {"mod('17';'5')", "2"},
+  });
+}
+
+TEST(MathPrograms, SqrtRefusesNegativeAndNaN) {
+  ExpectResults({
+      {"sqrt(16)", "4"},
+      {"sqrt('2.25')", "1.5"},
+      {"sqrt(0)", "0"},
+      {"sqrt(-1)", "Error: Sqrt: negative argument not allowed"},
+      {"sqrt(0/0)", "Error: Sqrt: negative argument not allowed"},
+      {"x = sqrt(-4), 5", "Error: Sqrt: negative argument not allowed"},
+      {"sqrt(y)", "Error: Variable y has no value"},
+  });
+}
+
+TEST(MathPrograms, RandomContinuesFromRunToRunOnOneThread) {
+  std::vector<std::string> lines;
+  std::thread worker([&] {
+    TProgramRunner runner;
+    lines.push_back(runner.Run("random()"));
+    lines.push_back(runner.Run("random()"));
+    lines.push_back(RunProgram("random() * 32767"));
+  });
+  worker.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"0.010559404278695", "0.00396740623187963", "10982"}));
 }
 
 }  // namespace

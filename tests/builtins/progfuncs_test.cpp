@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/builtins/BuiltinNode.h"
+#include "tests/builtins/RunProgram.h"
 
 namespace {
 using namespace kxtest;
@@ -122,6 +123,123 @@ TEST(ForEachNode, UnboundArrayFailsWithoutMessage) {
   node->Evaluate(&info, &value);
   EXPECT_TRUE(info.Error);
   EXPECT_EQ(info.ErrorText, "");
+}
+
+TEST(ProgramControl, For) {
+  ExpectResults({
+      {"for(i=0;i<5;i+=1;i*2)", "8"},
+      {"for(i=0;i<5;i+=1;i*2), i", "5"},
+      {"for(i=0;0;i+=1;7)", "0"},
+      {"n=0, for(i=0;0;n=1;n=2), n", "0"},
+      {"for(i=0;i<1;i+=0.25;i)", "0.75"},
+      {"n=0, for(i=0;if(i<1;0/0;0);i+=1;n+=1), n", "1"},
+      {"s=0, for(i=1;i<=4;i+=1;s+=i)", "10"},
+      {"for(i=0;i<3;i+=1;'x' + i)", "2"},
+      {"for(i=0;i<3;i+=1;if(i==1;'one';'other')), 'done'", "done"},
+      {"for(i=0;i<3;i+=1;y)", "Error: Variable y has no value"},
+      {"for(i=0;i<3;y;1)", "Error: Variable y has no value"},
+      {"for(i=0;y;i+=1;1)", "Error: Variable y has no value"},
+  });
+}
+
+TEST(ProgramControl, While) {
+  ExpectResults({
+      {"while(0;5)", "0"},
+      {"i=0, while(i<3;i+=1)", "3"},
+      {"i=0, s='', while(i<3;i+=1, s=s+'X')", "XXX"},
+      {"i=0, while(0.5-i;i+=0.5)", "0.5"},
+      {"n=0, while(if(n<1;0/0;0);n+=1), n", "1"},
+      {"while(y;1)", "Error: Variable y has no value"},
+      {"i=0, while(i<3;i+=1, y)", "Error: Variable y has no value"},
+  });
+}
+
+TEST(ProgramControl, If) {
+  ExpectResults({
+      {"if(0.5;1;2)", "2"},
+      {"if(-0.5;1;2)", "2"},
+      {"if(1.5;1;2)", "1"},
+      {"if('1';'a';'b')", "a"},
+      {"if('x';1;2)", "2"},
+      {"if(0/0;1;2)", "2"},
+      {"if(2^32;1;2)", "2"},
+      {"if(2^32+1;1;2)", "1"},
+      {"if(1;a=1;b=1), defined(b)", "0"},
+      {"if(0;a=1;b=1), defined(a)", "0"},
+      {"if(y;1;2)", "Error: Variable y has no value"},
+      {"if(1;y;2)", "Error: Variable y has no value"},
+  });
+}
+
+TEST(ProgramControl, ForEach) {
+  ExpectResults({
+      {"a[2]=5, foreach(i;a[];i)", "2"},
+      {"a[2]=5, foreach(i;a[];0), i", "2"},
+      {"a[0]=1, a[1]=2, a[2]=4, s=0, foreach(i;a[];s+=a[i])", "7"},
+      {"foreach(i;a[];7)", "0"},
+      {"foreach(i;a[];7), defined(i)", "0"},
+      {"a[1]=1, n=0, foreach(i;a[5];n+=1)", "2"},
+      {"a[1]=0, n=0, foreach(i;a[];a[i+5]=1, n+=1)", "2"},
+      {"b[2]=0, foreach(a[];b[];0), a[0]", "2"},
+      {"x=1, foreach(i;x;1)", "Error: ForEach: Second argument is not an array"},
+      {"foreach(i;3;1)", "Error: ForEach: Second argument is not an array"},
+      {"a[1]=0, foreach(i;a[];y)", "Error: Variable y has no value"},
+  });
+  EXPECT_EQ(RunProgram("foreach(3;a[];1)").rfind("Parse error: ", 0), 0u);
+}
+
+TEST(ProgramControl, DefinedNumberNotSleepDefine) {
+  ExpectResults({
+      {"defined(a)", "0"},
+      {"a=42, defined(a)", "1"},
+      {"a=42, if(defined(a);'hello';'you')", "hello"},
+      {"defined(a[])", "1"},
+      {"a[1]=0, defined(a[5])", "0"},
+      {"defined(3)", "Error: arraymin: Variable expected"},
+      {"x=1, defined(x+1)", "Error: arraymin: Variable expected"},
+      {"number('12abc')", "12"},
+      {"number('abc')", "0"},
+      {"number('1')+number('2')", "3"},
+      {"not(0)", "1"},
+      {"not('0')", "1"},
+      {"not(2)", "0"},
+      {"not(0.1)", "0"},
+      {"not(0/0)", "0"},
+      {"sleep(0)", "1"},
+      {"sleep(-5)", "1"},
+      {"sleep(0/0)", "1"},
+      {"sleep('2')", "1"},
+      {"x=1, Define(sin(x);2)", "0"},
+      {"x=1, DEFINE(x;y=3), defined(y)", "1"},
+      {"define(f(x);2*x), f(5)", "10"},
+  });
+  EXPECT_EQ(RunProgram("DEFINE(f(x);2*x)").rfind("Parse error: ", 0), 0u);
+}
+
+// A built-in that requests a break when it is evaluated and gives 0, as a call whose work the
+// break skipped would.
+class TBreakProbe : public TBuiltin<0> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override {
+    info->RequestBreak();
+    result->SetNumber(0);
+  }
+};
+
+TEST(ProgramControl, BreakInAConditionStopsTheRun) {
+  TFunctionCreator<TBreakProbe> probe("breaknow", nullptr, "", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  const ProgramCase cases[] = {
+      {"while(breaknow();1)", "Error: Stopped"},
+      {"for(i=0;breaknow();i+=1;1)", "Error: Stopped"},
+      {"n=0, while(n<breaknow()+3;n+=1)", "Error: Stopped"},
+      {"n=0, while(1;n+=1, breaknow()), n", "Error: Breaked"},
+  };
+  for (const ProgramCase& c : cases) {
+    TProgramRunner runner;
+    runner.AddBuiltin(&probe);
+    EXPECT_EQ(runner.Run(c.program), c.expected) << c.program;
+  }
 }
 
 }  // namespace

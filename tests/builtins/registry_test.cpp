@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "builtins/Basefuncs.h"
 #include "tests/builtins/BuiltinNode.h"
+#include "tests/builtins/RunProgram.h"
 
 namespace {
 using namespace kxtest;
@@ -164,6 +166,83 @@ TEST(Registry, NodesKeepTheRecordAndItsName) {
   EXPECT_EQ(node->Name, record->Name);
   node->SetArgs({Num(2)});
   EXPECT_EQ(Code(node.get()), "sqrt(2)");
+}
+
+TEST(Registry, EveryParserTakesTheRecords) {
+  std::list<TVarEntryBase*> globals;
+  TParser parser(&globals);
+  EXPECT_EQ(parser.Creators.size(), BaseFunctionTable.size());
+  for (TFunctionCreatorBase* record : BaseFunctionTable) {
+    auto entry = parser.Creators.find(record->Name);
+    ASSERT_NE(entry, parser.Creators.end()) << record->Name;
+    EXPECT_EQ(entry->second, record);
+  }
+}
+
+TEST(Registry, CallsIgnoreCaseAndKeepTheRegisteredName) {
+  std::list<TVarEntryBase*> globals;
+  TParser parser(&globals);
+  for (const char* text : {"Sqrt(16)", "SQRT(16)", "sqrt(16)"}) {
+    parser.SetText(text);
+    ASSERT_TRUE(parser.ParseText(nullptr, nullptr)) << parser.ErrorText;
+    auto* node = dynamic_cast<TFunction*>(parser.RootAtom);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Creator, FindRecord("sqrt"));
+    EXPECT_EQ(Code(node), "sqrt(16)");
+  }
+}
+
+TEST(Registry, UserFunctionsHideBuiltinsOfTheSameCase) {
+  EXPECT_EQ(RunProgram("define(sqrt(x);x+1), sqrt(16)"), "17");
+  EXPECT_EQ(RunProgram("define(sqrt(x);x+1), Sqrt(16)"), "4");
+}
+
+// The value an example's explanation promises ("This returns 3.", "... the string 'hello', ..."),
+// or nothing when the explanation promises no exact value.
+bool PromisedResult(const std::string& explanation, std::string& value) {
+  static const std::regex quoted("^This returns (?:the string |the value )?'([^']*)'");
+  static const std::regex number("^This returns (?:the value )?(-?[0-9][0-9.]*?)\\.?(?: |$)");
+  std::smatch m;
+  if (!std::regex_search(explanation, m, quoted) && !std::regex_search(explanation, m, number)) {
+    return false;
+  }
+  value = m[1];
+  return true;
+}
+
+// Whether every function the example calls is registered or defined by the example itself.
+bool CallsOnlyKnownFunctions(const std::string& example) {
+  static const std::regex call("([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
+  static const std::regex definition("define\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
+  std::set<std::string> defined;
+  for (std::sregex_iterator it(example.begin(), example.end(), definition), end; it != end; ++it) {
+    defined.insert((*it)[1]);
+  }
+  for (std::sregex_iterator it(example.begin(), example.end(), call), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    if (defined.count(name) == 0 && name != "define" &&
+        std::none_of(BaseFunctionTable.begin(), BaseFunctionTable.end(),
+                     [&](TFunctionCreatorBase* r) { return name == r->Name; })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The examples of the help that promise a value give that value.
+TEST(Registry, MathAndProgramExamplesGiveWhatTheyPromise) {
+  int checked = 0;
+  for (TFunctionCreatorBase* r : BaseFunctionTable) {
+    if (r->Example == nullptr ||
+        (r->Category != CategoryMath && r->Category != CategoryProgram && r->Category != nullptr)) {
+      continue;
+    }
+    std::string promised;
+    if (!PromisedResult(r->ExampleText, promised) || !CallsOnlyKnownFunctions(r->Example)) continue;
+    EXPECT_EQ(RunProgram(r->Example), promised) << r->Name << ": " << r->Example;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
 }
 
 // Start-up and shut-down are counted: nested pairs change nothing; the balancing shut-down frees
