@@ -18,34 +18,14 @@
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
 #include "platform/Thread.h"
+#include "shell/Document.h"
+#include "shell/Resulttext.h"
 
 using namespace TolvoParser;
 
 namespace {
 
-enum class TRadix { Decimal, Hexadecimal, Binary };
-
 constexpr size_t kWorkerStack = size_t{512} << 20;
-
-// The result box's text for a run that ended without an error.
-std::string ResultText(const TReturnValue& value, TRadix radix) {
-  if (value.IsString || radix == TRadix::Decimal) return value.GetString();
-  const double x = value.Number;
-  if (std::isnan(x)) return value.GetString();
-  if (x > 2147483647.0 || -x > 2147483648.0) return "Number too large, display in decimal mode";
-  const auto bits = static_cast<uint32_t>(platform::DoubleToInt32(x));
-  if (radix == TRadix::Hexadecimal) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%X", bits);
-    return buffer;
-  }
-  std::string text;
-  for (int bit = 31; bit >= 0; --bit) {
-    const bool one = (bits >> bit) & 1u;
-    if (one || !text.empty()) text += one ? '1' : '0';
-  }
-  return text.empty() ? "0" : text;
-}
 
 int Usage(const char* message) {
   std::fprintf(stderr,
@@ -64,7 +44,7 @@ void PrintLine(const std::string& ansiText) {
 }
 
 struct TOptions {
-  TRadix Radix = TRadix::Decimal;
+  int Radix = RadixDecimal;
   int Page = 1;
   std::string File;
   bool HasProgram = false;
@@ -81,11 +61,11 @@ int ReadOptions(int argc, char** argv, TOptions& options) {
       if (!hasValue) return Usage("--radix needs a value");
       const std::string value = argv[++i];
       if (value == "dec") {
-        options.Radix = TRadix::Decimal;
+        options.Radix = RadixDecimal;
       } else if (value == "hex") {
-        options.Radix = TRadix::Hexadecimal;
+        options.Radix = RadixHexadecimal;
       } else if (value == "bin") {
-        options.Radix = TRadix::Binary;
+        options.Radix = RadixBinary;
       } else {
         return Usage("the radix is dec, hex or bin");
       }
@@ -112,9 +92,21 @@ int ReadOptions(int argc, char** argv, TOptions& options) {
   if (!options.File.empty()) {
     std::ifstream in(options.File, std::ios::binary);
     if (!in) return Usage(("cannot read " + options.File).c_str());
-    // Until documents with several pages are read, the whole file is the first page.
-    options.Program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (options.Page != 1) return Usage("the file has only page 1");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // As the main window opens it: the first file page is the Global page, and a file without
+    // page markers is the first calculator page's text.
+    kxm::TDecodedDocument doc = kxm::DecodeDocument(bytes);
+    if (!doc.Paged) {
+      if (options.Page != 1) return Usage("the file has only page 1");
+      options.Program = doc.Pages[0].Text;
+    } else {
+      options.Global = doc.Pages[0].Text;
+      if (options.Page >= static_cast<int>(doc.Pages.size()) && options.Page != 1) {
+        return Usage("the file has no such page");
+      }
+      if (options.Page < static_cast<int>(doc.Pages.size()))
+        options.Program = doc.Pages[options.Page].Text;
+    }
   }
   return 0;
 }
@@ -156,7 +148,7 @@ int Run(const TOptions& options) {
       PrintLine("Error: " + info.ErrorText);
       status = 1;
     } else {
-      PrintLine(ResultText(result, options.Radix));
+      PrintLine(FormatResult(result, false, "", options.Radix));
     }
   }
   // The page may hold calls of the Global program's functions: it goes first.
