@@ -1,0 +1,226 @@
+#include "builtins/Executor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace TolvoParser {
+
+namespace {
+
+constexpr size_t kReadChunk = 4096;
+constexpr size_t kWriteChunk = 65536;
+
+// A descriptor that closes itself.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Writing to a pipe whose reader has gone must give EPIPE, not end this process.
+void IgnoreBrokenPipes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+  });
+}
+
+// Keeps pipe ends off 0, 1 and 2 (free when this process runs without them), so that placing
+// them there in the child cannot overwrite one with another.
+int AboveStandardDescriptors(int fd) {
+  if (fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+bool MakePipe(Fd& readEnd, Fd& writeEnd) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  readEnd = Fd(AboveStandardDescriptors(fds[0]));
+  writeEnd = Fd(AboveStandardDescriptors(fds[1]));
+  return readEnd.Valid() && writeEnd.Valid();
+}
+
+// Starts the program with the input pipe as its standard input and the output pipe as its
+// standard output and error. Returns the process id, or -1 when it could not be started.
+pid_t StartProcess(const std::vector<std::string>& args, int outWrite, int inRead) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  sigset_t defaults, mask;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);  // ignored here; the command gets the usual behaviour back
+  sigemptyset(&mask);
+  const bool prepared =
+      posix_spawn_file_actions_adddup2(&actions, inRead, STDIN_FILENO) == 0 &&
+      posix_spawn_file_actions_adddup2(&actions, outWrite, STDOUT_FILENO) == 0 &&
+      posix_spawn_file_actions_adddup2(&actions, outWrite, STDERR_FILENO) == 0 &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+      posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+      posix_spawnattr_setsigmask(&attributes, &mask) == 0 &&
+      posix_spawnattr_setflags(
+          &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) == 0;
+  pid_t pid = -1;
+  if (prepared && posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
+    pid = -1;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Feeds input to the command while collecting everything it writes, so that neither side can
+// block the other whatever the sizes. Ends when every writer of the output pipe has closed it.
+// inWrite is closed once the input is delivered, or when the command stops reading it.
+std::string ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input) {
+  std::string output;
+  size_t written = 0;
+  if (input.empty()) {
+    inWrite.Close();
+  } else {
+    ::fcntl(inWrite.Get(), F_SETFL, ::fcntl(inWrite.Get(), F_GETFL) | O_NONBLOCK);
+  }
+  char buffer[kReadChunk];
+  for (;;) {
+    pollfd fds[2] = {{outRead, POLLIN, 0}, {inWrite.Get(), POLLOUT, 0}};
+    const nfds_t count = inWrite.Valid() ? 2 : 1;
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (count == 2 && fds[1].revents != 0) {
+      if ((fds[1].revents & POLLOUT) != 0) {
+        const size_t chunk = std::min(input.size() - written, kWriteChunk);
+        const ssize_t n = ::write(inWrite.Get(), input.data() + written, chunk);
+        if (n > 0) {
+          written += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          inWrite.Close();  // the command has closed its input
+        }
+      } else {
+        inWrite.Close();
+      }
+      if (written == input.size()) inWrite.Close();
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t n = ::read(outRead, buffer, sizeof buffer);
+      if (n > 0) {
+        output.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        break;
+      }
+    }
+  }
+  inWrite.Close();
+  return output;
+}
+
+// Collects the exit status so that no zombie is left. A command may close its output and go on
+// running; then a helper thread waits for it, so that the caller does not.
+void Reap(pid_t pid) {
+  int status;
+  pid_t result;
+  do {
+    result = ::waitpid(pid, &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  if (result != 0) return;
+  try {
+    std::thread([pid] {
+      int st;
+      while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the process stays a zombie until this program ends.
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+  commandLine = commandLine.substr(0, commandLine.find('\0'));
+  std::vector<std::string> args;
+  std::string current;
+  bool inArgument = false;
+  bool quoted = false;
+  for (const char c : commandLine) {
+    if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inArgument) args.push_back(std::move(current));
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) args.push_back(std::move(current));
+  return args;
+}
+
+RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::string& output) {
+  output.clear();
+  IgnoreBrokenPipes();
+  const std::vector<std::string> args = SplitCommandLine(commandLine);
+
+  Fd outRead, outWrite, inRead, inWrite;
+  if (!MakePipe(outRead, outWrite) || !MakePipe(inRead, inWrite)) return RunStatus::PipeFailed;
+  const pid_t pid = args.empty() ? -1 : StartProcess(args, outWrite.Get(), inRead.Get());
+  // The command holds its own copies; ours must go so that its end of either pipe is seen.
+  outWrite.Close();
+  inRead.Close();
+  if (pid < 0) return RunStatus::StartFailed;
+
+  output = ReadPipeOutput(outRead.Get(), inWrite, input);
+  Reap(pid);
+  return RunStatus::Ok;
+}
+
+}  // namespace TolvoParser

@@ -1,0 +1,164 @@
+// Running external commands: splitting, input and output through pipes, failures, and what the
+// command inherits.
+#include "builtins/Executor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TolvoParser {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(SplitCommandLine, BlanksSeparateAndDoubleQuotesGroup) {
+  struct Case {
+    const char* line;
+    Args args;
+  };
+  const Case cases[] = {
+      {"sort", {"sort"}},
+      {"  ls   -l\t/tmp  ", {"ls", "-l", "/tmp"}},
+      {"printf \"a b\" c", {"printf", "a b", "c"}},
+      {"echo \"\" x", {"echo", "", "x"}},
+      {"echo pre\"in side\"post", {"echo", "prein sidepost"}},
+      {"echo \"unterminated rest", {"echo", "unterminated rest"}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+  EXPECT_EQ(SplitCommandLine(std::string("cat\0 -n", 7)), Args{"cat"});
+}
+
+TEST(RunCommand, InputInOutputOut) {
+  struct Case {
+    const char* command;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"cat", "hello\r\nworld\n", "hello\r\nworld\n"},  // bytes unchanged
+      {"sort", "b\nc\na\n", "a\nb\nc\n"},
+      {"cat", "", ""},                                   // end of input at once
+      {"printf \"%s|\" \"a b\" c \"\"", "", "a b|c||"},  // quoted arguments
+      {"sh -c \"echo err 1>&2\"", "", "err\n"},          // standard error only
+      {"sh -c \"echo out; echo err 1>&2\"", "", "out\nerr\n"},
+      {"sh -c \"exit 3\"", "", ""},     // the exit code is not looked at
+      {"true", "ignored input\n", ""},  // the command reads nothing
+  };
+  for (const Case& c : cases) {
+    std::string output = "stale";
+    EXPECT_EQ(RunCommand(c.command, c.input, output), RunStatus::Ok) << c.command;
+    EXPECT_EQ(output, c.output) << c.command;
+  }
+}
+
+TEST(RunCommand, ProgramsThatCannotStartFail) {
+  const std::string file = ::testing::TempDir() + "not_a_program.txt";
+  std::ofstream(file) << "just text\n";
+  for (const std::string& command :
+       {std::string("no-such-program-xyzzy"), std::string("/no/such/path/prog"),
+        std::string("/tmp"), file, std::string(""), std::string("  ")}) {
+    std::string output = "stale";
+    EXPECT_EQ(RunCommand(command, "some input", output), RunStatus::StartFailed) << command;
+    EXPECT_EQ(output, "") << command;
+  }
+}
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  return s;
+}
+
+TEST(RunCommand, LargeInputAndOutputDoNotDeadlock) {
+  const std::string mebibyte = Pattern(1 << 20);
+  std::string output;
+  ASSERT_EQ(RunCommand("cat", mebibyte, output), RunStatus::Ok);
+  EXPECT_EQ(output, mebibyte);
+
+  // The command writes a mebibyte before it reads any input.
+  ASSERT_EQ(RunCommand("sh -c \"head -c 1048576 /dev/zero; cat\"", mebibyte, output),
+            RunStatus::Ok);
+  EXPECT_EQ(output, std::string(1 << 20, '\0') + mebibyte);
+
+  // The command ends without reading a large input.
+  ASSERT_EQ(RunCommand("head -c 10", mebibyte, output), RunStatus::Ok);
+  EXPECT_EQ(output, mebibyte.substr(0, 10));
+}
+
+TEST(RunCommand, TheCommandInheritsOnlyItsStandardDescriptors) {
+  // A descriptor opened without close-on-exec, as other parts of the program might.
+  const int fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const int high = ::dup2(fd, 200);
+  ASSERT_EQ(high, 200);
+  std::string output;
+  // ls opens one descriptor of its own (3) for the listing.
+  ASSERT_EQ(RunCommand("ls /proc/self/fd", "", output), RunStatus::Ok);
+  ::close(high);
+  ::close(fd);
+  std::istringstream lines(output);
+  std::vector<std::string> fds;
+  for (std::string line; std::getline(lines, line);) fds.push_back(line);
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+TEST(RunCommand, TheCommandLeadsASessionWithoutATerminal) {
+  std::string output;
+  ASSERT_EQ(RunCommand("cat /proc/self/stat", "", output), RunStatus::Ok);
+  // pid (comm) state ppid pgrp session tty_nr ...
+  std::istringstream fields(output.substr(output.rfind(')') + 2));
+  std::string state, ppid, pgrp, session, tty;
+  fields >> state >> ppid >> pgrp >> session >> tty;
+  EXPECT_EQ(session, output.substr(0, output.find(' ')));
+  EXPECT_EQ(tty, "0");
+}
+
+// Children of this process that have ended but were not collected.
+int Zombies() {
+  int count = 0;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return 0;
+  const std::string self = std::to_string(::getpid());
+  while (dirent* entry = ::readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (state == "Z" && ppid == self) ++count;
+  }
+  ::closedir(proc);
+  return count;
+}
+
+TEST(RunCommand, ChildrenAreCollected) {
+  for (int i = 0; i < 20; ++i) {
+    std::string output;
+    ASSERT_EQ(RunCommand("true", "", output), RunStatus::Ok);
+  }
+  // A command that closes its output and goes on for a while is collected later.
+  std::string output;
+  ASSERT_EQ(RunCommand("sh -c \"exec >&- 2>&-; sleep 0.2\"", "", output), RunStatus::Ok);
+  // Not a timing test: wait generously for the last exits to be collected.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Zombies() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Zombies(), 0);
+}
+
+}  // namespace
+}  // namespace TolvoParser
