@@ -84,10 +84,12 @@ TAtomHierarchy* TFunctionDef::BuildHierarchy() {
 TParserAtom* TFunctionDef::Clone(TGlobalFuncHandler* functions) {
   auto* copy = new TFunctionDef(Name, Body, functions);
   for (TVarEntryBase* param : Params) copy->Params.push_back(param->Copy());
-  // The body is cloned before the copy is registered: a call of the function in its own body
-  // binds to what the table holds under the name at this moment.
-  if (Body->RootAtom != nullptr) copy->Body->SetRootAtom(Body->RootAtom->Clone(functions));
   copy->MakeCreator();
+  // A call of the function in its own body binds to what the table holds under the name while the
+  // body is cloned; a table that knows no such name gets the copy first, so that recursion stays
+  // within the copied tree.
+  if (functions->FindUserFunction(Name) == nullptr) functions->AddFunction(copy);
+  if (Body->RootAtom != nullptr) copy->Body->SetRootAtom(Body->RootAtom->Clone(functions));
   functions->AddFunction(copy);
   CopyComments(copy);
   return copy;

@@ -1,0 +1,57 @@
+// One parser with both position lists, for tests of parsing and of single runs.
+#pragma once
+
+#include <cmath>
+#include <list>
+#include <string>
+
+#include "builtins/Startup.h"
+#include "interpreter/Parser.h"
+#include "interpreter/Userfunc.h"
+
+namespace kxtest {
+using namespace TolvoParser;
+
+// Made first, so the built-ins exist before any parser is constructed.
+struct TInterpreterReady {
+  TInterpreterReady() {
+    static const bool ready = (InitInterpreter(), true);
+    (void)ready;
+  }
+};
+
+class TParsedProgram : private TInterpreterReady {
+ public:
+  std::list<TVarEntryBase*> Globals;
+  TParser Parser{&Globals};
+  std::list<TCodePosInfo> Codes;
+  std::list<TAtomPosInfo> Atoms;
+  TCalcInfo Info;
+
+  bool Parse(const std::string& text) {
+    Parser.SetText(text);
+    return Parser.ParseText(&Codes, &Atoms);
+  }
+
+  // Binds and calculates; the value as text, or "Error: " and the message.
+  std::string Run() {
+    Parser.BindVariables();
+    Info.ResetRun();
+    TReturnValue value = Parser.Calculate(&Info);
+    return Info.Error ? "Error: " + Info.ErrorText : value.GetString();
+  }
+
+  // The number of a '$' variable after a run, NaN when it has none.
+  double GlobalNumber(const std::string& name) {
+    auto* entry = dynamic_cast<TVarEntry*>(Parser.Vars.FindVariable(name, 0));
+    return entry != nullptr && entry->HasValue ? entry->Number : std::nan("");
+  }
+
+  std::string Written() const {
+    std::string text;
+    if (Parser.RootAtom != nullptr) Parser.RootAtom->CodeText(text, 0, -1);
+    return text;
+  }
+};
+
+}  // namespace kxtest

@@ -1,0 +1,139 @@
+// Whole programs run through kxrun, from the case files in tests/programs/. A case:
+//
+//   == what it shows
+//   @radix hex                  (optional: dec, hex or bin)
+//   @global define(sq(x); x*x)  (optional, repeatable: lines of the Global program)
+//   the page's program, one or more lines
+//   -> the result line
+//
+// Lines outside a case that begin with '#' are comments. A result line beginning with
+// "Parse error: " expects exit status 2, one beginning with "Error: " status 1, any other 0.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ProgramCase {
+  std::string file;
+  int line = 0;
+  std::string name;
+  std::string radix = "dec";
+  std::string global;
+  std::string page;
+  std::string expected;
+};
+
+std::vector<ProgramCase> ReadCases(const std::filesystem::path& path) {
+  std::vector<ProgramCase> cases;
+  std::ifstream in(path);
+  std::string line;
+  int number = 0;
+  ProgramCase* open = nullptr;
+  auto append = [](std::string& text, const std::string& line) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (open == nullptr) {
+      if (line.rfind("== ", 0) == 0) {
+        open = &cases.emplace_back();
+        open->file = path.filename().string();
+        open->line = number;
+        open->name = line.substr(3);
+      } else if (!line.empty() && line[0] != '#') {
+        ADD_FAILURE() << path << ":" << number << ": text outside a case";
+      }
+    } else if (line.rfind("-> ", 0) == 0 || line == "->") {
+      open->expected = line.size() > 3 ? line.substr(3) : "";
+      open = nullptr;
+    } else if (open->page.empty() && line.rfind("@radix ", 0) == 0) {
+      open->radix = line.substr(7);
+    } else if (open->page.empty() && line.rfind("@global ", 0) == 0) {
+      append(open->global, line.substr(8));
+    } else {
+      append(open->page, line);
+    }
+  }
+  if (open != nullptr) ADD_FAILURE() << path << ": case without a result line: " << open->name;
+  return cases;
+}
+
+struct Outcome {
+  std::string lastLine;
+  int status = -1;
+};
+
+Outcome RunKxrun(const ProgramCase& c) {
+  std::vector<std::string> args = {KXRUN_PATH, "--radix", c.radix, "-e", c.page};
+  if (!c.global.empty()) {
+    args.push_back("-g");
+    args.push_back(c.global);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  Outcome out;
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, n);
+  close(pipeEnds[0]);
+  if (rc != 0) return out;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  out.lastLine = output.substr(output.rfind('\n') + 1);
+  return out;
+}
+
+int ExpectedStatus(const std::string& expected) {
+  if (expected.rfind("Parse error: ", 0) == 0) return 2;
+  if (expected.rfind("Error: ", 0) == 0) return 1;
+  return 0;
+}
+
+TEST(Programs, CaseFilesRunThroughKxrun) {
+  const std::filesystem::path folder = std::filesystem::path(KX_SOURCE_DIR) / "tests" / "programs";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".txt") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  size_t count = 0;
+  for (const auto& file : files) {
+    for (const ProgramCase& c : ReadCases(file)) {
+      SCOPED_TRACE(c.file + ":" + std::to_string(c.line) + ": " + c.name);
+      const Outcome out = RunKxrun(c);
+      EXPECT_EQ(out.lastLine, c.expected);
+      EXPECT_EQ(out.status, ExpectedStatus(c.expected));
+      ++count;
+    }
+  }
+  EXPECT_GT(count, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "interpreter/Operands.h"
+#include "tests/interpreter/ParsedProgram.h"
+
+using namespace kxtest;
+
+namespace {
+
+class FunctionTableTest : public ::testing::Test, private TInterpreterReady {
+ protected:
+  std::list<TVarEntryBase*> globals;
+  TParser parser{&globals};
+  TGlobalFuncHandler table;
+
+  std::unique_ptr<TFunctionDef> Def(const std::string& name) {
+    return std::make_unique<TFunctionDef>(name, &parser, &table);
+  }
+};
+
+TEST_F(FunctionTableTest, FindIsExact) {
+  auto upper = Def("Sq");
+  table.AddFunction(upper.get());
+  EXPECT_EQ(table.FindUserFunction("Sq"), upper.get());
+  EXPECT_EQ(table.FindUserFunction("sq"), nullptr);
+  EXPECT_EQ(table.FindUserFunction("Sq "), nullptr);
+  EXPECT_EQ(upper->Owner, &table);
+}
+
+TEST_F(FunctionTableTest, AddingTwiceChangesNothing) {
+  auto f = Def("f");
+  table.AddFunction(f.get());
+  table.AddFunction(f.get());
+  EXPECT_EQ(table.Functions.size(), 1u);
+}
+
+TEST_F(FunctionTableTest, RemovingOneDefinitionLeavesTheNameToAnother) {
+  struct Case {
+    const char* what;
+    bool removeNewerFirst;
+  };
+  for (const Case c : {Case{"older removed", false}, Case{"newer removed", true}}) {
+    SCOPED_TRACE(c.what);
+    auto older = Def("f");
+    auto newer = Def("f");
+    table.AddFunction(older.get());
+    table.AddFunction(newer.get());
+    EXPECT_EQ(table.FindUserFunction("f"), newer.get());
+    TFunctionDef* first = c.removeNewerFirst ? newer.get() : older.get();
+    TFunctionDef* second = c.removeNewerFirst ? older.get() : newer.get();
+    table.RemoveFunction(first);
+    EXPECT_EQ(table.FindUserFunction("f"), second);
+    table.RemoveFunction(first);  // not registered any more: nothing happens
+    EXPECT_EQ(table.FindUserFunction("f"), second);
+    table.RemoveFunction(second);
+    EXPECT_EQ(table.FindUserFunction("f"), nullptr);
+    EXPECT_TRUE(table.Functions.empty());
+  }
+}
+
+TEST_F(FunctionTableTest, RemovingTheLastOfSeveralGivesTheNameToTheMostRecentLeft) {
+  auto a = Def("f");
+  auto b = Def("f");
+  auto c = Def("f");
+  auto other = Def("g");
+  for (TFunctionDef* d : {a.get(), b.get(), other.get(), c.get()}) table.AddFunction(d);
+  table.RemoveFunction(c.get());
+  EXPECT_EQ(table.FindUserFunction("f"), b.get());
+  EXPECT_EQ(table.FindUserFunction("g"), other.get());
+}
+
+TEST_F(FunctionTableTest, MovingToAnotherTable) {
+  auto f = Def("f");
+  table.AddFunction(f.get());
+  {
+    TGlobalFuncHandler second;
+    second.AddFunction(f.get());
+    EXPECT_EQ(table.FindUserFunction("f"), nullptr);
+    EXPECT_EQ(second.FindUserFunction("f"), f.get());
+    EXPECT_EQ(f->Owner, &second);
+  }
+  // The table's end leaves the definition alive and unregistered.
+  EXPECT_EQ(f->Owner, nullptr);
+  EXPECT_TRUE(table.Functions.empty());
+}
+
+TEST_F(FunctionTableTest, DefinitionLeavesItsTableWhenDeleted) {
+  auto f = Def("f");
+  table.AddFunction(f.get());
+  f.reset();
+  EXPECT_EQ(table.FindUserFunction("f"), nullptr);
+  EXPECT_TRUE(table.Functions.empty());
+}
+
+// The main window's two parsers: the page shares the Global parser's table.
+class SharedTableTest : public ::testing::Test, private TInterpreterReady {
+ protected:
+  SharedTableTest() {
+    page.SetGlobalFuncHandler(global.FuncHandler);
+    global.DisableSingleStep();
+  }
+  std::list<TVarEntryBase*> globals;
+  TParser global{&globals};
+  TParser page{&globals};
+  TCalcInfo info;
+
+  bool Parse(TParser& parser, const std::string& text) {
+    parser.SetText(text);
+    return parser.ParseText(nullptr, nullptr);
+  }
+  std::string Run() {
+    global.BindVariables();
+    page.BindVariables();
+    info.ResetRun();
+    TReturnValue v = global.Calculate(&info);
+    if (!info.Error) v = page.Calculate(&info);
+    return info.Error ? "Error: " + info.ErrorText : v.GetString();
+  }
+};
+
+TEST_F(SharedTableTest, PageDroppingItsOwnDefinitionFallsBackToGlobal) {
+  ASSERT_TRUE(Parse(global, "define(f(x); x + 100)"));
+  ASSERT_TRUE(Parse(page, "define(f(x); x), f(1)"));
+  EXPECT_EQ(Run(), "1");
+  // Editing the page drops its f; the Global program's f must be callable again.
+  ASSERT_TRUE(Parse(page, "f(1)")) << page.ErrorText;
+  EXPECT_EQ(Run(), "101");
+}
+
+TEST_F(SharedTableTest, GlobalFunctionsAndVariablesReachThePage) {
+  ASSERT_TRUE(Parse(global, "$base = 10, define(add(x); x + $base)"));
+  ASSERT_TRUE(Parse(page, "add(5) + $base"));
+  EXPECT_EQ(Run(), "25");
+  ASSERT_TRUE(Parse(global, "$n = 0, x"));
+  EXPECT_EQ(Run(), "Error: Variable x has no value");
+}
+
+TEST_F(SharedTableTest, CallsBeforeTheDefinitionAreUnknown) {
+  EXPECT_FALSE(Parse(page, "f(1), define(f(x); x)"));
+  EXPECT_EQ(page.ErrorText, "Unknown function");
+  EXPECT_FALSE(Parse(page, "define(a(n); b(n)), define(b(n); a(n))"));
+  EXPECT_EQ(page.ErrorText, "Unknown function");
+  // A definition whose body failed is taken out again, and so is one before a later failure.
+  EXPECT_FALSE(Parse(page, "define(f(x); x +)"));
+  EXPECT_EQ(page.FuncHandler->FindUserFunction("f"), nullptr);
+  EXPECT_FALSE(Parse(page, "define(f(x); x), 1 +"));
+  EXPECT_EQ(page.FuncHandler->FindUserFunction("f"), nullptr);
+  EXPECT_TRUE(page.FuncHandler->Functions.empty());
+}
+
+TEST(UserFunctionText, WrittenBack) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"define(sq(x); x*x)", "define(sq(x);x * x)"},
+      {"define(f(n; a[]); a[0] = n)", "define(f(n;a[]);a[0] = n)"},
+      {"define(f(); 1)", "define(f();1)"},
+      {"define(f(x); y = x * 2, y + 1)", "define(f(x);\n    y = x * 2,\n    y + 1\n)"},
+      {"define(f(x); x), f(2) * 3", "define(f(x);x),\nf(2) * 3"},
+      {"define(\"my f\"(\"a b\"); 1)", "define(\"my f\"(\"a b\");1)"},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(text);
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(text)) << p.Parser.ErrorText;
+    EXPECT_EQ(p.Written(), written);
+    // The written text reads back into the same program.
+    ASSERT_TRUE(p.Parse(p.Written())) << p.Parser.ErrorText;
+    EXPECT_EQ(p.Written(), written);
+  }
+}
+
+TEST(UserFunctionText, EmptyBodyIsWrittenAsNul) {
+  TParsedProgram p;
+  TFunctionDef def("f", &p.Parser, p.Parser.FuncHandler);
+  def.Params.push_back(new TVarEntry("x"));
+  def.MakeCreator();
+  std::string text;
+  def.CodeText(text, 0, -1);
+  EXPECT_EQ(text, "define(f(x);nul)");
+  TAtomHierarchy* tree = def.BuildHierarchy();
+  ASSERT_EQ(tree->Children.size(), 1u);
+  EXPECT_EQ(tree->Children.front(), nullptr);
+  delete tree;
+}
+
+TEST(UserFunctionNodes, HierarchyCreatorAndBinding) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(f(n; a[]); t = n, a[0] = t), f(1; v[])"));
+  auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom);
+  ASSERT_NE(seq, nullptr);
+  auto* def = dynamic_cast<TFunctionDef*>(seq->Args[0]);
+  auto* call = dynamic_cast<TFunctionCall*>(seq->Args[1]);
+  ASSERT_NE(def, nullptr);
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->Definition, def);
+  EXPECT_STREQ(call->Name, "f");
+  EXPECT_EQ(call->Creator, def->Creator);
+  ASSERT_EQ(def->Creator->ArgCount, 2);
+  EXPECT_STREQ(def->Creator->ArgNames[1], "a[]");
+  EXPECT_STREQ(def->Creator->ArgKinds, "na");
+
+  std::unique_ptr<TAtomHierarchy> defTree(def->BuildHierarchy());
+  ASSERT_EQ(defTree->Children.size(), 1u);
+  EXPECT_EQ(defTree->Children.front()->Atom, def->Body->RootAtom);
+  std::unique_ptr<TAtomHierarchy> callTree(call->BuildHierarchy());
+  EXPECT_EQ(callTree->Children.size(), 2u);  // the arguments, not the body
+
+  // Bound: the parameters stand first in the body's table, the last one first, then the locals.
+  p.Parser.BindVariables();
+  const std::list<TVarEntryBase*>& entries = def->Body->Vars.Entries;
+  ASSERT_EQ(entries.size(), 3u);
+  auto it = entries.begin();
+  EXPECT_EQ(*it++, def->Params.back());
+  EXPECT_EQ(*it++, def->Params.front());
+  EXPECT_EQ((*it)->Name, "t");
+  EXPECT_EQ(p.Run(), "1");
+  // Binding again keeps the parameters and makes new locals.
+  p.Parser.BindVariables();
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.front(), def->Params.back());
+}
+
+TEST(UserFunctionNodes, CloneRegistersTheCopyAndCallsFollowTheTargetTable) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(fac(n); if(n <= 1; 1; n * fac(n - 1))), fac(5)"));
+  TParsedProgram copy;
+  copy.Parser.SetRootAtom(p.Parser.RootAtom->Clone(copy.Parser.FuncHandler));
+  TFunctionDef* cloned = copy.Parser.FuncHandler->FindUserFunction("fac");
+  ASSERT_NE(cloned, nullptr);
+  EXPECT_NE(cloned, p.Parser.FuncHandler->FindUserFunction("fac"));
+  auto* seq = dynamic_cast<TFunction*>(copy.Parser.RootAtom);
+  auto* call = dynamic_cast<TFunctionCall*>(seq->Args[1]);
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->Definition, cloned);
+  EXPECT_EQ(copy.Written(), p.Written());
+  EXPECT_EQ(copy.Run(), "120");
+
+  // Cloned into the table that holds it, the copy takes the name, but the recursive call in its
+  // body was cloned while the original held it; deleting the copy gives the name back.
+  auto* original =
+      dynamic_cast<TFunctionDef*>(dynamic_cast<TFunction*>(p.Parser.RootAtom)->Args[0]);
+  ASSERT_NE(original, nullptr);
+  std::unique_ptr<TParserAtom> twin(original->Clone(p.Parser.FuncHandler));
+  auto* twinDef = dynamic_cast<TFunctionDef*>(twin.get());
+  EXPECT_EQ(p.Parser.FuncHandler->FindUserFunction("fac"), twinDef);
+  auto* twinIf = dynamic_cast<TFunction*>(twinDef->Body->RootAtom);
+  auto* twinProduct = dynamic_cast<TFunction*>(twinIf->Args[2]);
+  auto* innerCall = dynamic_cast<TFunctionCall*>(twinProduct->Args[1]);
+  ASSERT_NE(innerCall, nullptr);
+  EXPECT_EQ(innerCall->Definition, original);
+  twin.reset();
+  EXPECT_EQ(p.Parser.FuncHandler->FindUserFunction("fac"), original);
+
+  // A call cloned into a table that lacks its function keeps its definition.
+  TParsedProgram empty;
+  std::unique_ptr<TParserAtom> lone(call->Clone(empty.Parser.FuncHandler));
+  EXPECT_EQ(dynamic_cast<TFunctionCall*>(lone.get())->Definition, cloned);
+}
+
+TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("$depth = 0, define(f(n); $depth += 1, f(n + 1)), f(1)"));
+  EXPECT_EQ(p.Run(), "Error: Functioncall: recursion too deep");
+  auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom);
+  auto* def = dynamic_cast<TFunctionDef*>(seq->Args[1]);
+  ASSERT_NE(def, nullptr);
+  EXPECT_TRUE(def->Body->Vars.Saved.empty());  // every activation restored its frame
+  EXPECT_GT(p.GlobalNumber("$depth"), 100);
+}
+
+TEST(UserFunctionRun, ArgumentsAreReadBeforeTheBodyRuns) {
+  TParsedProgram p;
+  // y has no value: the call ends with that error and the body never runs.
+  ASSERT_TRUE(p.Parse("$ran = 0, define(f(x); $ran = 1), f(y)"));
+  EXPECT_EQ(p.Run(), "Error: Variable y has no value");
+  EXPECT_EQ(p.GlobalNumber("$ran"), 0);
+}
+
+TEST(UserFunctionRun, ArrayParameterOfAnUnboundTree) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(f(a[]); 1), f(v[])"));
+  // Evaluated without binding: the call finds no array.
+  TReturnValue value;
+  TCalcInfo info;
+  EvaluateAtom(p.Parser.RootAtom, &info, &value);
+  EXPECT_EQ(info.ErrorText, "Functioncall: Array not found.");
+}
+
+}  // namespace
