@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "builtins/Match.h"
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
 
@@ -234,6 +235,11 @@ void TChr::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const char code = static_cast<char>(platform::DoubleToInt32(NumberOf(value)) & 0xFF);
   // Code 0 gives the empty text, never a text holding a zero byte.
   result->SetString(code == 0 ? std::string() : std::string(1, code));
+}
+
+void TMatch::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  result->SetString(MatchText(ArgValues[0].GetString(), ArgValues[1].GetString()));
 }
 
 double TStrCmp::Calc() { return CompareBytes(ArgValues[0].GetString(), ArgValues[1].GetString()); }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/builtins/RunProgram.h"
+
 namespace TolvoParser {
 namespace {
 
@@ -149,3 +151,181 @@ TEST(ReadHex, Table) {
 
 }  // namespace
 }  // namespace TolvoParser
+
+namespace kxtest {
+namespace {
+
+struct ProgramCase {
+  const char* program;
+  const char* expected;  // the result line
+};
+
+void RunTable(const std::vector<ProgramCase>& cases) {
+  for (const ProgramCase& c : cases) {
+    EXPECT_EQ(RunProgram(c.program), c.expected) << c.program;
+  }
+}
+
+TEST(StringBuiltins, CharacterCodes) {
+  RunTable({
+      {"asc('x')", "120"},
+      {"asc('')", "0"},
+      {"asc(5)", "53"},  // the text '5'
+      {"asc(chr(228))", "228"},
+      {"chr(65)", "A"},
+      {"chr(321)", "A"},
+      {"chr(-191)", "A"},
+      {"chr(65.9)", "A"},
+      {"length(chr(0))", "0"},  // never a text holding a zero byte
+      {"length(chr(256))", "0"},
+      {"length(chr(0/0))", "0"},
+      {"asc(chr(13)) + 1000 * length(chr(13))", "1013"},
+      {"asc(x)", "Error: Variable x has no value"},
+      {"xorstr('AB')", "3"},
+      {"xorstr('')", "0"},
+      {"xorstr(chr(255))", "-1"},  // a signed byte
+      {"xorstr(chr(128) + chr(1))", "-127"},
+  });
+}
+
+TEST(StringBuiltins, JoiningSearchingAndCutting) {
+  RunTable({
+      {"concat('hey ';'you')", "hey you"},
+      {"concat(1;2)", "12"},
+      {"concat(0.1;'')", "0.1"},
+      {"string(1)+string(2)", "12"},
+      {"string('abc')", "abc"},
+      {"string(1/3)", "0.333333333333333"},
+      {"findstr('hugo';'ug')", "1"},
+      {"findstr('hugo';'x')", "-1"},
+      {"findstr('hugo';'')", "0"},
+      {"findstr('';'')", "0"},
+      {"findstr('';'a')", "-1"},
+      {"findstr('Hugo';'h')", "-1"},
+      {"findstr(12345;34)", "2"},
+      {"substr('hugo';1;2)", "ug"},
+      {"substr('hugo';2;10)", "go"},
+      {"substr('hugo';1;-1)", "ugo"},
+      {"length(substr('hugo';4;1))", "0"},
+      {"length(substr('hugo';5;1))", "0"},
+      {"length(substr('hugo';-1;2))", "0"},
+      {"substr('hugo';1.9;1)", "u"},
+      {"substr('hugo';0;4294967297)", "h"},  // counts keep their low 32 bits
+      {"concat(x;'a')", "Error: Variable x has no value"},
+  });
+}
+
+TEST(StringBuiltins, ReplaceStoresTheText) {
+  RunTable({
+      {"v='hello you', n=replace(v;'you';'otto'), string(n)+':'+v", "1:hello otto"},
+      {"v='aaaa', n=replace(v;'aa';'a'), string(n)+':'+v", "2:aa"},
+      {"v='foo', n=replace(v;'o';''), string(n)+':'+v", "2:f"},
+      {"v=5, n=replace(v;'x';'y'), string(n)+':'+v", "0:5"},
+      {"v=5, replace(v;'x';'y'), length(v)", "1"},  // a text now: a number has no length
+      {"v='abc', n=replace(v;'';'y'), string(n)+':'+v", "0:abc"},
+      {"v=1.5, n=replace(v;'.';','), string(n)+':'+v", "1:1,5"},
+      {"replace(v;'a';'b')", "Error: Variable v has no value"},
+      {"replace(a[0];'x';'y')", "Parse error: Illegal argument"},
+      {"replace('abc';'x';'y')", "Parse error: Illegal argument"},
+      {"replace(v+1;'x';'y')", "Parse error: Illegal argument"},
+  });
+}
+
+// A failed argument leaves the variable as it was: a text made from values of an earlier call must
+// not replace it.
+TEST(StringBuiltins, ReplaceAfterAFailedArgumentChangesNothing) {
+  TProgramRunner runner;
+  ASSERT_EQ(runner.Run("v='abc', replace(v;'b';w)"), "Error: Variable w has no value");
+  auto* v = static_cast<TolvoParser::TVarEntry*>(runner.Page.Vars.FindVariable("v", 0));
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->IsString);
+  EXPECT_EQ(v->Text, "abc");
+}
+
+TEST(StringBuiltins, Hexadecimal) {
+  RunTable({
+      {"dez2hex(10)", "A"},
+      {"dez2hex(255.9)", "FF"},
+      {"dez2hex(-1)", "FFFFFFFF"},
+      {"dez2hex(0)", "0"},
+      {"dez2hex(4294967296)", "0"},
+      {"dez2hex('1e3')", "3E8"},
+      {"dez2hex(0/0)", "0"},
+      {"hex2dez('a')", "10"},
+      {"hex2dez(' ff')", "255"},
+      {"hex2dez('0x1F')", "31"},
+      {"hex2dez('12xyz')", "18"},
+      {"hex2dez('FFFFFFFF')", "-1"},
+      {"hex2dez('80000000')", "-2147483648"},
+      {"hex2dez('xyz')", "0"},
+      {"hex2dez(dez2hex(-123456))", "-123456"},
+      {"hex2dez(10)", "Error: HexDez: String expected"},
+      {"x=10, hex2dez(x)", "Error: HexDez: String expected"},
+      // The argument's own message stands: it is not replaced by one about its stale value.
+      {"hex2dez(y)", "Error: Variable y has no value"},
+  });
+}
+
+TEST(StringBuiltins, NumberFormats) {
+  RunTable({
+      {"str(10000.6;6;4)", " 1e+04"},
+      {"str(3.14159;1;3)", "3.14"},
+      {"str(5;-4;6)", "5   "},
+      {"str(5;3;-1)", "  5"},
+      {"str(0.0001;0;0)", "0.0001"},
+      {"str('2.5x';0;15)", "2.5"},
+      {"strzero(10.6;8;4)", "010.6000"},
+      {"strzero(-10.6;10;4)", "00-10.6000"},
+      {"strzero(10.6;2;1)", "10.6"},
+      {"strzero(10.6;-8;1)", "10.6    "},  // left-aligned: the trailing blanks stay
+      {"strzero(2.5;0;0)", "2"},
+      {"strblank(10.6;8;4)", " 10.6000"},
+      {"strblank(10.6;4;0)", "  11"},
+      {"strblank(-0.0001;0;2)", "-0.00"},
+      {"length(strblank(1;0;400))", "402"},
+      {"length(str(1;300;2))", "300"},
+      {"str(x;1;1)", "Error: Variable x has no value"},
+  });
+}
+
+TEST(StringBuiltins, Comparisons) {
+  RunTable({
+      {"strcmp('alpha';'egon')", "-4"},
+      {"strcmp('a';'ab')", "-1"},
+      {"strcmp('ab';'a')", "1"},
+      {"strcmp('a';'a')", "0"},
+      {"strcmp('a';'B')", "31"},
+      {"strcmp(10;9)", "-8"},
+      {"strcmp(chr(228);'a')", "131"},  // bytes without sign
+      {"stricmp('Alpha';'alpha')", "0"},
+      {"stricmp('a';'B')", "-1"},
+      {"stricmp('_';'a')", "30"},
+      {"stricmp(chr(228);chr(196))", "32"},
+      {"stricmp('abc';'AB')", "67"},
+      {"strcmp(x;'a')", "Error: Variable x has no value"},
+  });
+}
+
+TEST(StringBuiltins, Match) {
+  RunTable({
+      {"match('The length is 120 km and more';'[0-9]+\\s*km')", "120 km"},
+      {"match('abc';'x')", ""},
+      {"match('abc';'^b')", ""},
+      {"match('a^b';'a^b')", "a^b"},
+      {"match('abc';'c$')", "c"},
+      {"match('ab'+chr(10)+'cd';'b$')", "b"},
+      {"match('x1y22z';'[0-9]+')", "1"},
+      {"match('aaa';'a*')", "aaa"},
+      {"match('xaaa';'a*')", "x"},  // nothing matched at 0 still counts one character
+      {"match('ab';'a?ab')", ""},   // '?' never gives back
+      {"match('abc';'[^a]')", "b"},
+      {"match('a.b';'\\.')", "."},
+      {"match('';'a*')", ""},
+      {"match('ab';'b.')", "b"},  // the end of the text matches '.', and is cut off
+      {"match(12345;'3.')", "34"},
+      {"match(x;'a')", "Error: Variable x has no value"},
+  });
+}
+
+}  // namespace
+}  // namespace kxtest
