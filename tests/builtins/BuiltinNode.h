@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -24,10 +25,10 @@ inline TFunctionCreatorBase* FindRecord(const char* name) {
 
 // A call of the built-in with these argument nodes, checked as the parser checks it.
 inline TFunction* Call(const char* name, std::initializer_list<TParserAtom*> args) {
-  TFunction* node = FindRecord(name)->Create();
+  std::unique_ptr<TFunction> node(FindRecord(name)->Create());
   node->SetArgs(std::list<TParserAtom*>(args));
   if (!node->CheckArgs()) throw std::invalid_argument(std::string("arguments refused by ") + name);
-  return node;
+  return node.release();
 }
 
 // Requests a break of the run that evaluates it, as the Break button would at that moment, and
