@@ -16,11 +16,12 @@ bool ReportStop(TCalcInfo* info) {
   return true;
 }
 
-// One pass of a loop: the break test, the condition and then the body into the loop's result.
-// False when the loop ends here. The condition is compared with 0 as it is, untruncated.
-bool LoopPass(TParserAtom* condition, TParserAtom* body, TCalcInfo* info, TReturnValue* result) {
+// One pass of a loop: the break test, the condition into value and then the body into the loop's
+// result. False when the loop ends here. The condition is compared with 0 as it is, untruncated.
+bool LoopPass(TParserAtom* condition, TParserAtom* body, TCalcInfo* info, TReturnValue* result,
+              TReturnValue& value) {
   if (ReportStop(info)) return false;
-  TReturnValue value;
+  value.SetNumber(0);
   EvaluateAtom(condition, info, &value);
   if (ReportStop(info) || NumberOf(value) == 0) return false;
   result->SetNumber(0);
@@ -33,14 +34,15 @@ bool LoopPass(TParserAtom* condition, TParserAtom* body, TCalcInfo* info, TRetur
 void TFor::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TReturnValue value;
   EvaluateAtom(Args[0], info, &value);
-  while (!info->Error && LoopPass(Args[1], Args[3], info, result)) {
+  while (!info->Error && LoopPass(Args[1], Args[3], info, result, value)) {
     value.SetNumber(0);
     EvaluateAtom(Args[2], info, &value);
   }
 }
 
 void TWhile::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  while (!info->Error && LoopPass(Args[0], Args[1], info, result)) {
+  TReturnValue value;
+  while (!info->Error && LoopPass(Args[0], Args[1], info, result, value)) {
   }
 }
 
