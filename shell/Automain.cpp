@@ -601,7 +601,12 @@ void TMainForm::PanelChanged(TEditPanel* page) {
   }
   SetErrorState(!ok);
   PendingPanel = page;
-  if (ok) HighlightTimer->start();
+  // Colours follow 200 ms after the last change that parsed; a faulty text keeps its colours.
+  if (ok) {
+    HighlightTimer->start();
+  } else {
+    HighlightTimer->stop();
+  }
 }
 
 void TMainForm::SetErrorState(bool error) {
@@ -625,9 +630,11 @@ void TMainForm::ShowError() {
     return;
   }
   StatusPanel1->setText(FromAnsi(parser->ErrorText));
+  // From where the failing token began to where reading stopped; a fault found past the end of
+  // the text reaches to the end.
   int last = page->MemoEdit->document()->characterCount() - 1;
   int start = std::clamp(parser->CurrentPos, 0, last);
-  int end = std::clamp(parser->ErrorPos, 0, last);
+  int end = parser->ErrorPos < 0 ? last : std::clamp(parser->ErrorPos, 0, last);
   QTextCursor c = page->MemoEdit->textCursor();
   c.setPosition(start);
   c.setPosition(end, QTextCursor::KeepAnchor);
@@ -670,6 +677,7 @@ void TMainForm::StartCalculation() {
   UpdateActions();
   StatusPanel1->setText("Running...");
   Worker->CalcInfo.SetDebugForm(nullptr);
+  Worker->PrepareRun();
   if (!Worker->Queue().Post(UM_WORKER_RUN)) {
     Running = false;
     UpdateActions();
@@ -774,8 +782,8 @@ bool TMainForm::HandleKey(QObject* watched, QEvent* event) {
   }
   if (key->text() == ",") {
     // The keypad's decimal key always types a point, whatever the keyboard layout says.
-    QCoreApplication::postEvent(
-        watched, new QKeyEvent(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), "."));
+    QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), ".");
+    QCoreApplication::sendEvent(watched, &point);
     return true;
   }
   return false;

@@ -20,6 +20,7 @@ void TAutoParserThread::Execute() {
   while (Queue().Get(msg)) {
     if (msg.message != UM_WORKER_RUN) continue;
     CalcInfo.ResetRun();
+    if (BreakPending.exchange(false)) CalcInfo.RequestBreak();
     CalcInfo.Thread = this;
     result = GlobalParser->Calculate(&CalcInfo);
     if (!CalcInfo.Error) result = MainParser->Calculate(&CalcInfo);

@@ -1,6 +1,7 @@
 // The worker thread that runs every calculation, and its messages with the main window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "interpreter/Values.h"
@@ -35,8 +36,16 @@ class TAutoParserThread : public TLargeStackThread {
   TolvoParser::TParserBase* GlobalParser;
   TolvoParser::TCalcInfo CalcInfo;
 
-  // From the user-interface thread during a run: the run ends through its normal result.
-  void Break() { CalcInfo.RequestBreak(); }
+  // From the user-interface thread during a run: the run ends through its normal result. A break
+  // that comes before the worker has taken the run is kept for it.
+  void Break() {
+    BreakPending = true;
+    CalcInfo.RequestBreak();
+  }
+  // Before a run is posted: a break meant for an earlier run does not reach it.
+  void PrepareRun() { BreakPending = false; }
+
+  std::atomic<bool> BreakPending{false};
 
  protected:
   void Execute() override;

@@ -20,6 +20,7 @@
 #include "shell/Automain.h"
 #include "shell/Editpan.h"
 #include "shell/Renamepanel.h"
+#include "tests/shell/WaitIdle.h"
 
 namespace {
 
@@ -59,14 +60,7 @@ class MainWindowTest : public testing::Test {
     return list;
   }
   QString PageText(int i) const { return form_->Panel(i)->Text(); }
-  // Lets the event loop run until the calculation's result has been shown.
-  bool WaitIdle(int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (form_->Running && t.elapsed() < ms)
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return !form_->Running;
-  }
+  bool WaitIdle() { return ::WaitIdle(*form_); }
   // Closes the window as the user does; true when it closed.
   bool TryClose() {
     QCloseEvent e;

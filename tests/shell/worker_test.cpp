@@ -139,3 +139,27 @@ TEST_F(WorkerTest, PostAfterTheEndFailsAndTerminateRunsOnTheWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkerTest, ABreakBeforeTheWorkerTakesTheRunIsKept) {
+  TAutoParserThread worker(&page_, &global_);
+  global_.WaitForBreak = true;
+  worker.PrepareRun();
+  ASSERT_TRUE(worker.Queue().Post(UM_WORKER_RUN));
+  worker.Break();  // the worker is still held: it has not begun the run
+  worker.Resume();
+  ASSERT_TRUE(main_.WaitForCount(1, 5000));
+  EXPECT_TRUE(worker.CalcInfo.Error);
+
+  // A break left over from an earlier run does not reach the next one.
+  global_.WaitForBreak = false;
+  worker.Break();
+  worker.PrepareRun();
+  RunOnce(worker);
+  EXPECT_FALSE(worker.CalcInfo.Error);
+  EXPECT_EQ(page_.Runs, 1);
+  worker.Queue().Post(platform::WM_QUIT);
+}
+
+}  // namespace

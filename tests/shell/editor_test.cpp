@@ -1,0 +1,223 @@
+// The whole road through the window: typing, parsing, colouring, starting, breaking, results.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <memory>
+
+#include "shell/Automain.h"
+#include "shell/Editpan.h"
+#include "shell/Resulttext.h"
+#include "tests/shell/WaitIdle.h"
+
+namespace {
+
+class EditorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TMainForm>();
+    form_->MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
+                            QMessageBox::StandardButtons) { return QMessageBox::No; };
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    Editor()->setFocus();
+  }
+  void TearDown() override {
+    if (form_->Running) {
+      form_->BreakCalculation();
+      WaitIdle();
+    }
+  }
+
+  TEditPanel* Page() const { return form_->CurrentPanel(); }
+  QPlainTextEdit* Editor() const { return Page()->MemoEdit; }
+  QString Result() const { return Page()->edtResult->text(); }
+  QString Status() const { return form_->StatusPanel1->text(); }
+  void Type(const QString& text) { QTest::keyClicks(Editor(), text); }
+  bool WaitIdle() { return ::WaitIdle(*form_); }
+  // Runs the current page with F2 and returns the result box.
+  QString RunWithF2() {
+    QTest::keyClick(Editor(), Qt::Key_F2);
+    EXPECT_TRUE(WaitIdle());
+    return Result();
+  }
+  // The colour of a character of the current editor as the colouring left it.
+  QColor ColourAt(int position) const {
+    QTextBlock block = Editor()->document()->findBlock(position);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+      int p = position - block.position();
+      if (p >= r.start && p < r.start + r.length) return r.format.foreground().color();
+    }
+    return QColor();
+  }
+
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(EditorTest, TypeStartAndReadTheResult) {
+  Type("a=5, 7*a");
+  EXPECT_EQ(form_->PanelError->text(), "Ok");
+  EXPECT_TRUE(form_->ActionStart->isEnabled());
+  EXPECT_EQ(RunWithF2(), "35");
+  EXPECT_EQ(Status(), "Calculation finished");
+  EXPECT_TRUE(Editor()->hasFocus());
+
+  // The radix applies to the next result.
+  Page()->cbRadix->setCurrentIndex(RadixHexadecimal);
+  EXPECT_EQ(Result(), "35");
+  EXPECT_EQ(RunWithF2(), "23");
+  Page()->cbRadix->setCurrentIndex(RadixBinary);
+  EXPECT_EQ(RunWithF2(), "100011");
+}
+
+TEST_F(EditorTest, BreakEndsALoopAsAnError) {
+  Type("while(1; 0)");
+  QTest::keyClick(Editor(), Qt::Key_F2);
+  ASSERT_TRUE(form_->Running);
+  EXPECT_EQ(Status(), "Running...");
+  EXPECT_TRUE(Editor()->isReadOnly());
+  EXPECT_FALSE(form_->PageControl->tabBar()->isEnabled());
+  EXPECT_FALSE(form_->ActionStart->isEnabled());
+  EXPECT_FALSE(form_->ActNewPanel->isEnabled());
+  EXPECT_TRUE(form_->ActionBreak->isEnabled());
+  QTest::qWait(50);  // the loop is under way
+  QTest::keyClick(Editor(), Qt::Key_F4);
+  EXPECT_EQ(Status(), "Breaking...");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Result(), "Error: Stopped");
+  EXPECT_EQ(Status(), "Calculation terminated");
+  EXPECT_FALSE(Editor()->isReadOnly());
+  EXPECT_TRUE(form_->PageControl->tabBar()->isEnabled());
+}
+
+TEST_F(EditorTest, StartIsRefusedWhileARunGoesOn) {
+  Type("i = 0, while(i < 20000; i += 1), i");
+  form_->StartCalculation();
+  form_->StartCalculation();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Result(), "20000");
+  // A second run queued behind the first would write its result too.
+  Page()->edtResult->setText("shown once");
+  QTest::qWait(100);
+  EXPECT_EQ(Result(), "shown once");
+}
+
+TEST_F(EditorTest, GlobalFunctionsAndVariablesAreSeenByAPage) {
+  form_->PageControl->setCurrentIndex(0);
+  EXPECT_FALSE(form_->ActionStart->isEnabled());
+  Type("define(sq(x); x*x), $k = 10");
+  // Editing Global drops the page's compiled program until the page is parsed again.
+  EXPECT_EQ(form_->MainParser->RootAtom, nullptr);
+  form_->PageControl->setCurrentIndex(1);
+  Editor()->setFocus();
+  Type("sq(3) + $k");
+  EXPECT_EQ(RunWithF2(), "19");
+}
+
+TEST_F(EditorTest, SyntaxErrorsShowAndBlockTheStart) {
+  Type("1 + (2");
+  EXPECT_EQ(form_->PanelError->text(), "Error");
+  EXPECT_TRUE(form_->BtnShowError->isEnabled());
+  EXPECT_FALSE(form_->ActionStart->isEnabled());
+  form_->BtnShowError->click();
+  EXPECT_EQ(Status(), "')' expected");
+  // The fault was found past the end: the selection reaches to the end.
+  EXPECT_EQ(Editor()->textCursor().selectionEnd(), 6);
+
+  Page()->SetText("a = 1 b");
+  form_->BtnShowError->click();
+  EXPECT_EQ(Status(), "Unknown operator 'b'");
+  EXPECT_EQ(Editor()->textCursor().selectedText(), "b");
+  EXPECT_TRUE(Editor()->hasFocus());
+
+  Page()->SetText("1 + (2");
+  Editor()->moveCursor(QTextCursor::End);
+  Type(")");
+  EXPECT_EQ(form_->PanelError->text(), "Ok");
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(form_->BtnShowError->isEnabled());
+  EXPECT_EQ(RunWithF2(), "3");
+
+  // A faulty Global program blocks every start, though the page itself parses.
+  form_->PageControl->setCurrentIndex(0);
+  Editor()->setFocus();
+  Type("1 +");
+  form_->PageControl->setCurrentIndex(1);
+  EXPECT_EQ(form_->PanelError->text(), "Ok");
+  form_->StartCalculation();
+  EXPECT_FALSE(form_->Running);
+}
+
+TEST_F(EditorTest, ColouringFollows200msAfterTheLastCleanEdit) {
+  Type("a = 5 /* {c}\\ */, 'x'");
+  int undoSteps = Editor()->document()->availableUndoSteps();
+  EXPECT_TRUE(form_->HighlightTimer->isActive());
+  QTest::qWait(300);
+  EXPECT_EQ(ColourAt(0), QColor(0, 128, 0));      // identifier
+  EXPECT_EQ(ColourAt(2), QColor(0, 0, 0));        // operator
+  EXPECT_EQ(ColourAt(4), QColor(0, 0, 255));      // number
+  EXPECT_EQ(ColourAt(8), QColor(128, 128, 128));  // comment
+  EXPECT_EQ(ColourAt(19), QColor(0, 0, 255));     // string
+  EXPECT_EQ(Page()->Text(), "a = 5 /* {c}\\ */, 'x'");
+  EXPECT_EQ(Editor()->document()->availableUndoSteps(), undoSteps);
+  EXPECT_FALSE(form_->Modified && form_->StatusPanel0->text() != "Changed");
+
+  // A change with an error keeps the last colours and starts no colouring.
+  Editor()->moveCursor(QTextCursor::End);
+  Type(" +");
+  EXPECT_FALSE(form_->HighlightTimer->isActive());
+  EXPECT_EQ(ColourAt(0), QColor(0, 128, 0));
+}
+
+TEST_F(EditorTest, KeypadEnterStartsAfterItsLineBreak) {
+  Type("6*7");
+  QTest::keyClick(Editor(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(Page()->Text(), "6*7\n");
+  QApplication::processEvents();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Result(), "42");
+
+  // On the Global page it only types the line break.
+  form_->PageControl->setCurrentIndex(0);
+  Editor()->setFocus();
+  QTest::keyClick(Editor(), Qt::Key_Enter, Qt::KeypadModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(form_->Running);
+  EXPECT_EQ(Page()->Text(), "\n");
+}
+
+TEST_F(EditorTest, KeypadDecimalKeyTypesAPoint) {
+  QTest::keyClick(Editor(), Qt::Key_1);
+  QTest::keyClick(Editor(), Qt::Key_Comma, Qt::KeypadModifier);
+  QTest::keyClick(Editor(), Qt::Key_5);
+  QApplication::processEvents();
+  EXPECT_EQ(Page()->Text(), "1.5");
+  EXPECT_EQ(RunWithF2(), "1.5");
+}
+
+TEST_F(EditorTest, F1AsksForTheWordAtTheCaretAndKeepsTheSelection) {
+  std::string asked = "<none>";
+  Page()->OnHelpRequest = [&](TEditPanel*, const std::string& name) { asked = name; };
+  Type("x = sqrt(");
+  QTextCursor c = Editor()->textCursor();
+  c.setPosition(9);
+  c.setPosition(5, QTextCursor::KeepAnchor);
+  Editor()->setTextCursor(c);
+  QTest::keyClick(Editor(), Qt::Key_F1);
+  EXPECT_EQ(asked, "sqrt");
+  EXPECT_EQ(Editor()->textCursor().selectionStart(), 5);
+  EXPECT_EQ(Editor()->textCursor().selectionEnd(), 9);
+}
+
+}  // namespace

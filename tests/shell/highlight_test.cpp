@@ -1,0 +1,91 @@
+#include "shell/Highlight.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/Helpword.h"
+
+namespace {
+
+using TolvoParser::TCodePosInfo;
+using TolvoParser::TParser;
+using Runs = std::vector<TColourRun>;
+
+Runs RunsOf(const std::string& program) {
+  std::list<TolvoParser::TVarEntryBase*> globals;
+  TParser parser(&globals);
+  parser.SetText(program);
+  std::list<TCodePosInfo> records;
+  parser.ParseText(&records, nullptr);
+  return BuildColourRuns(records, static_cast<int>(parser.Text.size()));
+}
+
+enum { Ident = 0, Bracket = 1, Number = 2, Function = 3, Operator = 4, String = 5, Comment = 6 };
+
+TEST(ColourRuns, FromParsedPrograms) {
+  struct Case {
+    const char* program;
+    Runs runs;
+  } cases[] = {
+      {"a = 5 + sqrt(x) /* c */",
+       {{0, 2, Ident},
+        {2, 2, Operator},
+        {4, 2, Number},
+        {6, 2, Operator},
+        {8, 4, Function},
+        {12, 1, Bracket},
+        {13, 1, Ident},
+        {14, 2, Bracket},
+        {16, 7, Comment}}},
+      {"s = 'x{}', $v[2]",
+       {{0, 2, Ident},
+        {2, 2, Operator},
+        {4, 5, String},
+        {9, 2, Operator},
+        {11, 2, Ident},
+        {13, 1, Bracket},
+        {14, 1, Number},
+        {15, 1, Bracket}}},
+      // Leading blank lines take the first token's colour.
+      {"\n\n  b = 1", {{0, 6, Ident}, {6, 2, Operator}, {8, 1, Number}}},
+      // Carriage returns are not part of the parsed text, so positions are those of the editor.
+      {"1\r\n+2", {{0, 2, Number}, {2, 1, Operator}, {3, 1, Number}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunsOf(c.program), c.runs) << c.program;
+}
+
+TEST(ColourRuns, RecordsBeyondTheTextAreClipped) {
+  std::list<TCodePosInfo> records{{3, Ident}, {3, Bracket}, {5, Number}, {40, Comment}};
+  // The first record's position is not used: the text before it takes its kind.
+  EXPECT_EQ(BuildColourRuns(records, 8), (Runs{{0, 3, Ident}, {3, 2, Bracket}, {5, 3, Number}}));
+  EXPECT_EQ(KindsPerCharacter({{1, 2, Comment}}, 4), (std::vector<uint8_t>{0xFF, 6, 6, 0xFF}));
+}
+
+TEST(ColourRuns, KindColours) {
+  const uint32_t expected[] = {0x008000, 0x800000, 0x0000FF, 0, 0, 0x0000FF, 0x808080};
+  for (int kind = 0; kind < 7; ++kind) EXPECT_EQ(KindColour(kind), expected[kind]) << kind;
+}
+
+TEST(HelpWord, WordAtTheCaret) {
+  struct Case {
+    const char* text;
+    int caret;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"x = sqrt", 8, "sqrt"},
+      {"x = sqrt(", 9, "sqrt"},
+      {"println(1)", 3, "println"},  // the whole word, also from its middle
+      {"sqrt(2)", 0, std::nullopt},  // nothing before the caret
+      {"1 + ", 4, ""},               // an empty name: the first built-in
+      {"arctan2(", 8, ""},           // digits end a name
+      {"my_func", 7, "func"},
+      {"a((", 3, ""},
+      {"x", 1, "x"},
+      // Only the 20 characters before the caret and 20 after are looked at.
+      {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 30,
+       "klmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindHelpWord(c.text, c.caret), c.name) << c.text;
+}
+
+}  // namespace
