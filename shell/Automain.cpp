@@ -146,23 +146,16 @@ void TMainForm::CreateActions() {
   connect(ActionSave, &QAction::triggered, this, &TMainForm::ActionSaveExecute);
   connect(FileSaveAs, &QAction::triggered, this, &TMainForm::FileSaveAsExecute);
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
-  // The standard edit actions work on the focused editor.
-  auto onEditor = [](void (QPlainTextEdit::*op)()) {
-    return [op] {
-      if (auto* edit = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
-        (edit->*op)();
-      else if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
-        if (op == &QPlainTextEdit::copy) line->copy();
-        if (op == &QPlainTextEdit::cut) line->cut();
-        if (op == &QPlainTextEdit::paste) line->paste();
-        if (op == &QPlainTextEdit::selectAll) line->selectAll();
-      }
+  // The standard edit actions work on whichever edit control has the focus.
+  auto onFocused = [](const char* slot) {
+    return [slot] {
+      if (QWidget* w = QApplication::focusWidget()) QMetaObject::invokeMethod(w, slot);
     };
   };
-  connect(EditCut1, &QAction::triggered, this, onEditor(&QPlainTextEdit::cut));
-  connect(EditCopy1, &QAction::triggered, this, onEditor(&QPlainTextEdit::copy));
-  connect(EditPaste1, &QAction::triggered, this, onEditor(&QPlainTextEdit::paste));
-  connect(EditSelectAll1, &QAction::triggered, this, onEditor(&QPlainTextEdit::selectAll));
+  connect(EditCut1, &QAction::triggered, this, onFocused("cut"));
+  connect(EditCopy1, &QAction::triggered, this, onFocused("copy"));
+  connect(EditPaste1, &QAction::triggered, this, onFocused("paste"));
+  connect(EditSelectAll1, &QAction::triggered, this, onFocused("selectAll"));
   connect(Action4, &QAction::triggered, this, &TMainForm::InsertGuiCode);
   connect(ActionStart, &QAction::triggered, this, &TMainForm::StartCalculation);
   connect(ActionBreak, &QAction::triggered, this, &TMainForm::BreakCalculation);
@@ -191,7 +184,6 @@ void TMainForm::CreateActions() {
   calc->addActions({ActionStart, ActionBreak});
   QMenu* panel = bar->addMenu("&Panel");
   panel->addActions({ActNewPanel, ActDelPanel, ActRename});
-  bar->addMenu("&View");
   QMenu* help = bar->addMenu("&Help");
   help->addActions({Action1, ActAbout});
 

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "shell/About.h"
 #include "shell/Automain.h"
 #include "shell/Editpan.h"
 #include "shell/Renamepanel.h"
@@ -390,6 +391,62 @@ TEST_F(MainWindowTest, SaveQuestionAnsweredYesButCancelledKeepsTheDocument) {
   savePath_.clear();  // the save dialog is cancelled
   EXPECT_FALSE(form_->QuerySave());
   EXPECT_TRUE(form_->Modified);
+}
+
+TEST_F(MainWindowTest, AWorkerThatEndsUnexpectedlyIsReported) {
+  form_->Worker->Queue().Post(platform::WM_QUIT);
+  ASSERT_TRUE(form_->Worker->WaitFor(5000));
+  EXPECT_TRUE(form_->WorkerDead);
+  QApplication::processEvents();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].Text,
+            "Macro thread terminated unexpectedly, maybe the connection to the KXV program is "
+            "lost. Please restart the program.");
+  // A start then fails at the post and leaves the window idle.
+  form_->StartCalculation();
+  EXPECT_FALSE(form_->Running);
+  EXPECT_TRUE(form_->ActionStart->isEnabled());
+}
+
+TEST_F(MainWindowTest, InsertGuiCodeReplacesTheSelection) {
+  form_->GuiDialogHook = [] { return QString("/data/panel.gui"); };
+  form_->Panel(1)->SetText("x");
+  form_->Panel(1)->MemoEdit->selectAll();
+  form_->Action4->trigger();
+  EXPECT_EQ(PageText(1),
+            "loadgui(0;'/data/panel.gui'),\nwhile(waitguievent(0);\n println('GUI Event...')\n)\n");
+  // The insertion is one undoable edit.
+  form_->Panel(1)->MemoEdit->undo();
+  EXPECT_EQ(PageText(1), "x");
+}
+
+TEST_F(MainWindowTest, EditActionsWorkOnTheFocusedEditor) {
+  form_->Panel(1)->SetText("abc");
+  QApplication::setActiveWindow(form_.get());
+  form_->Panel(1)->MemoEdit->setFocus();
+  form_->EditSelectAll1->trigger();
+  form_->EditCut1->trigger();
+  EXPECT_EQ(PageText(1), "");
+  form_->EditPaste1->trigger();
+  form_->EditPaste1->trigger();
+  EXPECT_EQ(PageText(1), "abcabc");
+}
+
+TEST_F(MainWindowTest, AboutShowsTheBuildsVersion) {
+  QString caption, version;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    caption = dialog->windowTitle();
+    version = dialog->lblVersion->text();
+    dialog->accept();
+  });
+  form_->ActAbout->trigger();
+  EXPECT_EQ(caption, "About JVQ Calculator");
+  EXPECT_EQ(version, VersionLabelText(ReadVersion()));
+  EXPECT_EQ(version,
+            QString("Version ") + TESSIVANE_VERSION + (TESSIVANE_PRERELEASE ? " PreRelease" : ""));
+  EXPECT_EQ(VersionLabelText({"?", ""}), "Version ?");
 }
 
 TEST_F(MainWindowTest, RegistersTheDocumentTypeWithTheDesktop) {
