@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/System.h"
+
 extern char** environ;
 
 namespace TolvoParser {
@@ -40,9 +42,11 @@ class Fd {
   }
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
+  // False when the system reports a failure of the close.
+  bool Close() {
+    const bool closed = fd_ < 0 || ::close(fd_) == 0;
     fd_ = -1;
+    return closed;
   }
 
  private:
@@ -215,12 +219,14 @@ RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::
   const pid_t pid = args.empty() ? -1 : StartProcess(args, outWrite.Get(), inRead.Get());
   // The command holds its own copies; ours must go so that its end of either pipe is seen.
   outWrite.Close();
-  inRead.Close();
-  if (pid < 0) return RunStatus::StartFailed;
-
-  output = ReadPipeOutput(outRead.Get(), inWrite, input);
-  Reap(pid);
-  return RunStatus::Ok;
+  const bool inputClosed = inRead.Close();
+  if (pid >= 0) {
+    output = ReadPipeOutput(outRead.Get(), inWrite, input);
+    Reap(pid);
+  }
+  // Nothing is lost when a close fails, but the user hears of it.
+  if (!outRead.Close() || !inputClosed) platform::Beep();
+  return pid >= 0 ? RunStatus::Ok : RunStatus::StartFailed;
 }
 
 }  // namespace TolvoParser

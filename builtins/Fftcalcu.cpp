@@ -67,16 +67,34 @@ void ComplexFFT(double* data, int nn, int isign) {
     j += m;
   }
 
-  // Butterflies of growing span.
+  // Butterflies of growing span. While the span is short, each twiddle factor serves places all
+  // over the array: the factors of the stage are then computed first, by the same recurrence and
+  // so to the same values, and the array is swept once per stage rather than once per factor.
+  constexpr int64_t kTabulatedSpan = 65536;
+  std::vector<double> twiddles;
   int64_t mmax = 2;
   while (mmax < n) {
     const int64_t istep = 2 * mmax;
     double wpr, wpi;
     RotationFor(isign * 2.0 * kPi / static_cast<double>(mmax), wpr, wpi);
     double wr = 1.0, wi = 0.0;
-    for (int64_t m = 0; m < mmax - 1; m += 2) {
-      for (int64_t i = m; i < n; i += istep) Butterfly(data, i, i + mmax, wr, wi);
-      RotateTwiddle(wr, wi, wpr, wpi);
+    if (mmax <= kTabulatedSpan) {
+      twiddles.resize(static_cast<size_t>(mmax));
+      for (int64_t m = 0; m < mmax - 1; m += 2) {
+        twiddles[m] = wr;
+        twiddles[m + 1] = wi;
+        RotateTwiddle(wr, wi, wpr, wpi);
+      }
+      for (int64_t base = 0; base < n; base += istep) {
+        for (int64_t m = 0; m < mmax - 1; m += 2) {
+          Butterfly(data, base + m, base + m + mmax, twiddles[m], twiddles[m + 1]);
+        }
+      }
+    } else {
+      for (int64_t m = 0; m < mmax - 1; m += 2) {
+        for (int64_t i = m; i < n; i += istep) Butterfly(data, i, i + mmax, wr, wi);
+        RotateTwiddle(wr, wi, wpr, wpi);
+      }
     }
     mmax = istep;
   }
@@ -297,6 +315,7 @@ void ComplexFFTND(float* data, const unsigned* nn, int ndim, int isign) {
   for (int idim = 1; idim <= ndim; ++idim) ntot *= nn[idim];
   if (ntot == 0) return;
 
+  std::vector<float> twiddles;
   uint64_t nprev = 1;
   for (int idim = ndim; idim >= 1; --idim) {
     const uint64_t n = nn[idim];
@@ -325,20 +344,28 @@ void ComplexFFTND(float* data, const unsigned* nn, int ndim, int isign) {
       i2rev += ibit;
     }
 
-    // Butterflies along this dimension.
+    // Butterflies along this dimension. The factors of a stage (at most n / 2) are computed
+    // first by the recurrence, then the data is swept once, block by block, instead of once per
+    // factor: the same operations on the same values in a cache-friendly order.
     uint64_t ifp1 = ip1;
     while (ifp1 < ip2) {
       const uint64_t ifp2 = ifp1 << 1;
       double wpr, wpi;
       RotationFor(isign * kTwoPiShort / static_cast<double>(ifp2 / ip1), wpr, wpi);
       double wr = 1.0, wi = 0.0;
+      twiddles.clear();
       for (uint64_t i3 = 1; i3 <= ifp1; i3 += ip1) {
-        const float fwr = static_cast<float>(wr);
-        const float fwi = static_cast<float>(wi);
-        for (uint64_t i1 = i3; i1 <= i3 + ip1 - 2; i1 += 2) {
-          for (uint64_t k1 = i1; k1 <= ip3; k1 += ifp2) Butterfly(data, k1, k1 + ifp1, fwr, fwi);
-        }
+        twiddles.push_back(static_cast<float>(wr));
+        twiddles.push_back(static_cast<float>(wi));
         RotateTwiddle(wr, wi, wpr, wpi);
+      }
+      for (uint64_t base = 0; base < ip3; base += ifp2) {
+        const float* w = twiddles.data();
+        for (uint64_t i3 = 1; i3 <= ifp1; i3 += ip1, w += 2) {
+          for (uint64_t i1 = i3; i1 <= i3 + ip1 - 2; i1 += 2) {
+            Butterfly(data, base + i1, base + i1 + ifp1, w[0], w[1]);
+          }
+        }
       }
       ifp1 = ifp2;
     }

@@ -285,7 +285,7 @@ TEST(OffsetFloatStorage, EveryIndexOfTheRangesIsUsableAndRowsAreContiguous) {
 
 TEST(OffsetFloatStorage, SizesThatCannotBeAllocatedRaiseTheirMessages) {
   // Sizes whose byte counts overflow: no allocation is even tried.
-  const long huge = LONG_MAX / 4;
+  const long huge = LONG_MAX / 2;
   struct Case {
     std::function<void()> allocate;
     const char* message;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+
+// GCC 12 with the sanitizers reports uninitialised std::function members inside <regex>'s own
+// compiler, a false alarm in the library, not in this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
 
