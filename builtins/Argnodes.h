@@ -1,0 +1,63 @@
+// How the file, process, transform, fitting and image built-ins reach their argument nodes:
+// arrays through the entry bound to an array node (the index written in name[i] is not used),
+// scalar outputs through the node's own store, and file names in the system's encoding.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "interpreter/Operands.h"
+#include "platform/Convert.h"
+
+namespace TolvoParser {
+
+// True once an argument failed or a break came: values read now may be left from an earlier call.
+inline bool RunStopped(const TCalcInfo* info) {
+  return info->Error || info->BreakRequested.load(std::memory_order_relaxed);
+}
+
+inline bool IsArrayNode(TParserAtom* atom) { return dynamic_cast<TOpArray*>(atom) != nullptr; }
+
+// The array bound to an array node; null for any other node and for a node not bound yet.
+inline TArrayEntry* BoundArray(TParserAtom* atom) {
+  auto* node = dynamic_cast<TOpArray*>(atom);
+  return node != nullptr ? node->Entry : nullptr;
+}
+
+inline void MarkTarget(TParserAtom* atom) {
+  if (auto* operand = dynamic_cast<TOperandBase*>(atom)) operand->Target = true;
+}
+
+// Parse-time test of an argument the built-in writes into: any variable, then marked.
+inline bool IsTargetVariable(TParserAtom* atom) {
+  if (atom == nullptr || !atom->IsVariable()) return false;
+  MarkTarget(atom);
+  return true;
+}
+
+// Stores a number through a variable node (a scalar or an array element).
+inline void StoreNumber(TParserAtom* atom, double value, TCalcInfo* info) {
+  if (auto* operand = dynamic_cast<TOperandBase*>(atom)) operand->SetNumber(value, info);
+}
+
+// Gives an array exactly length elements. Lengths up to the array limit only fail when memory
+// runs out, which ends the run like any exhausted allocation.
+inline void ResizeArray(TArrayEntry* array, int64_t length) {
+  if (length < 0 || length > kMaxArrayLength || !array->SetLength(static_cast<int>(length))) {
+    throw std::bad_alloc();
+  }
+}
+
+// Replaces the elements of an array by values (at most the array limit of them).
+inline void StoreArray(TArrayEntry* array, const std::vector<double>& values) {
+  ResizeArray(array, static_cast<int64_t>(values.size()));
+  std::copy(values.begin(), values.end(), array->Data);
+}
+
+// The texts of the language are Windows-1252 bytes; the system names files in UTF-8.
+inline std::string SystemName(const std::string& text) { return platform::Cp1252ToUtf8(text); }
+
+}  // namespace TolvoParser

@@ -1,0 +1,29 @@
+// A 32-bit top-down bitmap held as a plain pixel buffer: what an image decoder delivers and what
+// the image viewer keeps per tab. Each pixel is 0x00RRGGBB (blue in the lowest byte); row r
+// starts at Pixels + r * Stride.
+#pragma once
+
+#include <cstdint>
+
+namespace TolvoParser {
+
+class TFastDIBitmap {
+ public:
+  // A width or height of 0 becomes 1. Pixels stays null when the bitmap cannot be made (a negative
+  // side, or more memory than is available); otherwise every pixel starts as 0 (black).
+  TFastDIBitmap(int width, int height);
+  ~TFastDIBitmap();
+  TFastDIBitmap(const TFastDIBitmap&) = delete;
+  TFastDIBitmap& operator=(const TFastDIBitmap&) = delete;
+
+  int Width = 0;
+  int Stride = 0;  // pixels per row; equal to Width
+  int Height = 0;
+  uint32_t* Pixels = nullptr;
+
+  uint32_t* Row(int r) { return Pixels + static_cast<int64_t>(r) * Stride; }
+  const uint32_t* Row(int r) const { return Pixels + static_cast<int64_t>(r) * Stride; }
+  int64_t PixelCount() const { return static_cast<int64_t>(Width) * Height; }
+};
+
+}  // namespace TolvoParser
