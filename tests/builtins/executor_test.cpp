@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -63,11 +64,16 @@ TEST(RunCommand, InputInOutputOut) {
 }
 
 TEST(RunCommand, ProgramsThatCannotStartFail) {
-  const std::string file = ::testing::TempDir() + "not_a_program.txt";
-  std::ofstream(file) << "just text\n";
+  // A text file, readable only, and one marked executable: neither is a program (no shell is
+  // put in front of a script without its #! line).
+  const std::string text = ::testing::TempDir() + "not_a_program.txt";
+  const std::string script = ::testing::TempDir() + "script_without_interpreter";
+  std::ofstream(text) << "just text\n";
+  std::ofstream(script) << "echo hi\n";
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   for (const std::string& command :
        {std::string("no-such-program-xyzzy"), std::string("/no/such/path/prog"),
-        std::string("/tmp"), file, std::string(""), std::string("  ")}) {
+        std::string("/tmp"), text, script, std::string(""), std::string("  ")}) {
     std::string output = "stale";
     EXPECT_EQ(RunCommand(command, "some input", output), RunStatus::StartFailed) << command;
     EXPECT_EQ(output, "") << command;
