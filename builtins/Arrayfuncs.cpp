@@ -7,31 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "builtins/Argnodes.h"
 #include "interpreter/Operands.h"
 
 namespace TolvoParser {
 
 namespace {
-
-bool RunStopped(const TCalcInfo* info) {
-  return info->Error || info->BreakRequested.load(std::memory_order_relaxed);
-}
-
-bool IsArrayNode(TParserAtom* atom) {
-  auto* operand = dynamic_cast<TOperandBase*>(atom);
-  return operand != nullptr && operand->IsArray();
-}
-
-void MarkTarget(TParserAtom* atom) {
-  if (auto* operand = dynamic_cast<TOperandBase*>(atom)) operand->Target = true;
-}
-
-// Parse-time test of an argument that the built-in writes: a variable, marked as target.
-bool IsTargetVariable(TParserAtom* atom) {
-  if (!atom->IsVariable()) return false;
-  MarkTarget(atom);
-  return true;
-}
 
 // The first position whose element is strictly better than every element before it and than the
 // start value; 0 when none is (an empty array, only NaN).
@@ -59,8 +40,7 @@ TArrayEntry* ArrayArgument(TParserAtom* atom, TCalcInfo* info, const char* notVa
     info->SetError(notArray);
     return nullptr;
   }
-  auto* operand = dynamic_cast<TOpArray*>(atom);
-  TArrayEntry* entry = operand != nullptr ? operand->Entry : nullptr;
+  TArrayEntry* entry = BoundArray(atom);
   if (entry == nullptr) info->SetErrorFlag(true);
   return entry;
 }
@@ -73,10 +53,6 @@ bool AppendValue(TArrayEntry* array, double value, TCalcInfo* info, const char* 
   }
   if (!array->SetAt(array->Length, value)) throw std::bad_alloc();
   return true;
-}
-
-void ResizeOrThrow(TArrayEntry* array, int length) {
-  if (!array->SetLength(length)) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -127,7 +103,7 @@ void TSort::Evaluate(TCalcInfo* info, TReturnValue* result) {
   for (int i = 0; i < n; ++i) entries[i] = {a->Data[i], i};
   SortEntries(entries.data(), entries.size());
   b->RemoveAll();
-  ResizeOrThrow(b, n);
+  ResizeArray(b, n);
   for (int k = 0; k < n; ++k) b->Data[k] = entries[k].index;
   result->SetNumber(n);
 }
@@ -233,8 +209,7 @@ void TAppend::Evaluate(TCalcInfo* info, TReturnValue* result) {
                                  "Append: First argument is not an array");
   if (a == nullptr) return;
   if (Args[1]->IsVariable() && IsArrayNode(Args[1])) {
-    auto* other = dynamic_cast<TOpArray*>(Args[1]);
-    TArrayEntry* b = other != nullptr ? other->Entry : nullptr;
+    TArrayEntry* b = BoundArray(Args[1]);
     if (b == nullptr) {
       info->SetErrorFlag(true);
       return;
@@ -293,11 +268,11 @@ void TArrayCopy::Evaluate(TCalcInfo* info, TReturnValue* result) {
     // Emptying the target first would lose the source: copy the range aside.
     std::vector<double> part(src->Data + start, src->Data + start + n);
     target->RemoveAll();
-    ResizeOrThrow(target, static_cast<int>(n));
+    ResizeArray(target, static_cast<int>(n));
     std::copy(part.begin(), part.end(), target->Data);
   } else {
     target->RemoveAll();
-    ResizeOrThrow(target, static_cast<int>(n));
+    ResizeArray(target, static_cast<int>(n));
     std::memcpy(target->Data, src->Data + start, sizeof(double) * n);
   }
   result->SetNumber(0);
@@ -330,7 +305,7 @@ void TScroll::Evaluate(TCalcInfo* info, TReturnValue* result) {
       if (keep > 0) {
         std::memmove(a->Data, a->Data + (len - keep + 1), sizeof(double) * (keep - 1));
       }
-      ResizeOrThrow(a, keep);
+      ResizeArray(a, keep);
       if (keep > 0) a->Data[keep - 1] = v;
     }
   }

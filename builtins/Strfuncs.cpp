@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "builtins/Argnodes.h"
 #include "builtins/Match.h"
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
@@ -12,11 +13,6 @@
 namespace TolvoParser {
 
 namespace {
-
-// True once an argument failed or a break came: values read now may be left from an earlier call.
-bool RunStopped(const TCalcInfo* info) {
-  return info->Error || info->BreakRequested.load(std::memory_order_relaxed);
-}
 
 // strzero pads with zeros: only the blanks before the first other character become '0', so a
 // left-aligned text keeps its trailing blanks.
