@@ -1,7 +1,5 @@
 #include "builtins/Fastbitmap.h"
 
-#include <cstddef>
-#include <limits>
 #include <new>
 
 namespace TolvoParser {
@@ -13,8 +11,8 @@ TFastDIBitmap::TFastDIBitmap(int width, int height) {
   Stride = width;
   Height = height;
   if (width < 0 || height < 0) return;
-  const auto count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (count > std::numeric_limits<size_t>::max() / sizeof(uint32_t)) return;
+  const int64_t count = static_cast<int64_t>(width) * height;
+  if (count > kMaxPixels) return;
   Pixels = new (std::nothrow) uint32_t[count]();
 }
 

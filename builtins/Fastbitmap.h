@@ -9,8 +9,12 @@ namespace TolvoParser {
 
 class TFastDIBitmap {
  public:
+  // The most pixels a bitmap may have, as image libraries count them in 32 bits.
+  static constexpr int64_t kMaxPixels = (int64_t{1} << 31) - 1;
+
   // A width or height of 0 becomes 1. Pixels stays null when the bitmap cannot be made (a negative
-  // side, or more memory than is available); otherwise every pixel starts as 0 (black).
+  // side, more than kMaxPixels pixels, or more memory than is available); otherwise every pixel
+  // starts as 0 (black).
   TFastDIBitmap(int width, int height);
   ~TFastDIBitmap();
   TFastDIBitmap(const TFastDIBitmap&) = delete;
