@@ -171,7 +171,11 @@ TEST_F(EditorTest, ColouringFollows200msAfterTheLastCleanEdit) {
   EXPECT_EQ(ColourAt(19), QColor(0, 0, 255));     // string
   EXPECT_EQ(Page()->Text(), "a = 5 /* {c}\\ */, 'x'");
   EXPECT_EQ(Editor()->document()->availableUndoSteps(), undoSteps);
-  EXPECT_FALSE(form_->Modified && form_->StatusPanel0->text() != "Changed");
+  // Colouring is no edit: it neither parses nor marks the document.
+  form_->SetModified(false);
+  form_->PendingPanel = Page();
+  form_->Highlight();
+  EXPECT_FALSE(form_->Modified);
 
   // A change with an error keeps the last colours and starts no colouring.
   Editor()->moveCursor(QTextCursor::End);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +62,16 @@ TEST(ResultText, TextsAndErrors) {
     EXPECT_EQ(FormatResult(text, false, "", radix), "12");
     EXPECT_EQ(FormatResult(Number(5), true, "Stopped", radix), "Error: Stopped");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultText, NumbersUseAPointWhateverTheLocale) {
+  // The application object has taken the user's locale by now; numbers stay in the C form.
+  EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+  EXPECT_EQ(FormatResult(Number(1.5), false, "", RadixDecimal), "1.5");
 }
 
 }  // namespace
