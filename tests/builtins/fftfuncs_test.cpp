@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builtins/BuiltinNode.h"
 #include "tests/builtins/ScriptFixture.h"
 
 namespace {
@@ -243,6 +244,15 @@ TEST(InvfftBuiltin, ACosineComesBackFromItsBin) {
   for (size_t j = 0; j < out.size(); ++j) {
     EXPECT_NEAR(out[j], std::cos(2 * kPi * 2 * j / 16), 1e-12) << j;
   }
+}
+
+TEST(FftHelp, TheInverseExampleGivesTheDataBack) {
+  TScript script;
+  EXPECT_EQ(script.Go(FindRecord("invfft")->Example), "64");
+  const std::vector<double> back = script.Values("back");
+  const std::vector<double> y = script.Values("y");
+  ASSERT_EQ(back.size(), y.size());
+  for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(back[i], y[i], 1e-12) << i;
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ class FileBuiltins : public ::testing::Test {
     return program;
   }
   std::string Run(const std::string& program) { return RunProgram(InFolder(program)); }
+  // Runs with the temporary folder as the current one, for relative names.
+  std::string RunInside(const std::string& program) {
+    char previous[4096];
+    if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(Folder.Path.c_str()) != 0) {
+      return "no current folder";
+    }
+    const std::string result = RunProgram(program);
+    if (::chdir(previous) != 0) return "no way back";
+    return result;
+  }
 
   TTempFolder Folder;
 };
@@ -121,12 +131,7 @@ TEST_F(FileBuiltins, ReadingGivesEveryByteUnchanged) {
 
 TEST_F(FileBuiltins, ANumberIsAFileName) {
   WriteBytes(Folder.File("5"), "five");
-  char previous[4096];
-  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(::chdir(Folder.Path.c_str()), 0);
-  const std::string read = RunProgram("fileread(5)");
-  ASSERT_EQ(::chdir(previous), 0);
-  EXPECT_EQ(read, "five");
+  EXPECT_EQ(RunInside("fileread(5)"), "five");
 }
 
 TEST_F(FileBuiltins, NamesWithAccentsReachTheSystemInUtf8) {
@@ -287,6 +292,12 @@ TEST(TextMatrix, LinesTimesColumnsBeyondTheArrayLimitIsRefused) {
   const TolvoParser::TTextMatrix large = TolvoParser::ParseTextMatrix(wide);
   EXPECT_TRUE(large.TooLarge);
   EXPECT_EQ(large.Lines * large.Columns, int64_t{1} << 28);
+}
+
+TEST_F(FileBuiltins, TheWritingExamplesWriteALineOfTwoNumbers) {
+  EXPECT_EQ(RunInside(FindRecord("filewrite")->Example), "1");
+  EXPECT_EQ(RunInside(FindRecord("fileappend")->Example), "1");
+  EXPECT_EQ(ReadBytes(Folder.File("test.txt")), "10\t42\r\n10\t42\r\n");
 }
 
 }  // namespace

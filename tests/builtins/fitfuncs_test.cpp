@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builtins/Marquardt.h"
+#include "tests/builtins/BuiltinNode.h"
 #include "tests/builtins/ScriptFixture.h"
 
 namespace {
@@ -203,6 +204,20 @@ TEST(LfitBuiltin, PolynomialsByLinearLeastSquares) {
     for (size_t j = 0; j < p.size(); ++j) EXPECT_NEAR(p[j], c.p[j], 1e-9) << c.what << j;
   }
   EXPECT_EQ(RunProgram("lfit(0;5;2;p[])").rfind("Parse error: ", 0), 0u);
+}
+
+TEST(FitHelp, TheExamplesDoWhatTheirTextsSay) {
+  TScript lfit;
+  EXPECT_EQ(lfit.Go(FindRecord("lfit")->Example), "1");
+  const std::vector<double> p = lfit.Values("p");
+  ASSERT_EQ(p.size(), 3u);
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(p[j], (std::vector<double>{2, 3, 1})[j], 1e-9);
+
+  TScript fit;
+  EXPECT_EQ(fit.Go(FindRecord("fit")->Example), "-1");
+  EXPECT_NEAR(fit.Values("p")[0], 2, 0.05);
+  EXPECT_NEAR(fit.Values("p")[1], -3, 0.05);
+  EXPECT_GT(fit.Number("chi"), 0);
 }
 
 }  // namespace
