@@ -91,6 +91,10 @@ TMainForm::~TMainForm() {
   Closing = true;
   qApp->removeEventFilter(this);
   receiver_->Close();
+  if (Running) {
+    killRequested_ = true;
+    Worker->Break();
+  }
   Worker->Queue().Post(platform::WM_QUIT);
   // A run asked to end at close gets a moment to do so; one that does not is left behind.
   bool ended = killRequested_ ? Worker->WaitFor(2000) : (Worker->WaitFor(), true);
