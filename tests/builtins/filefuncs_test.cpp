@@ -88,6 +88,17 @@ TEST_F(FileBuiltins, FailedOpensAndWritesAreReported) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.program), c.result) << c.program;
 }
 
+TEST_F(FileBuiltins, FilesOfFourGibibytesAreTooLarge) {
+  // A sparse file: its size is all that is looked at.
+  for (const off_t size : {off_t{1} << 32, (off_t{1} << 32) + 5}) {
+    const std::string file = Folder.File("huge.bin");
+    WriteBytes(file, "");
+    ASSERT_EQ(::truncate(file.c_str(), size), 0);
+    EXPECT_EQ(Run("fileread('{dir}/huge.bin')"), "Error: ReadMatrix: Input file too large.");
+    EXPECT_EQ(Run("readmatrix(a[];'{dir}/huge.bin')"), "Error: ReadMatrix: Input file too large.");
+  }
+}
+
 TEST_F(FileBuiltins, AShortWriteReturnsOneWithItsMessage) {
   for (const char* name : {"filewrite", "fileappend"}) {
     Program p(Call(name, {Str("/dev/full"), Str("abc")}));
