@@ -767,10 +767,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::HandleKey(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   if (!(key->modifiers() & Qt::KeypadModifier)) return false;
-  // The filter sees an event again as it travels to the parents: act on its first delivery.
-  if (event == lastKeyEvent_ && key->timestamp() == lastKeyTime_) return false;
-  lastKeyEvent_ = event;
-  lastKeyTime_ = key->timestamp();
+  // The filter sees an event again as it travels to the parents: act where it is delivered
+  // first, at the focus widget or, without one, at the window.
+  QWidget* first = QApplication::focusWidget();
+  auto* widget = static_cast<QWidget*>(watched);
+  if (first != nullptr ? widget != first : !widget->isWindow()) return false;
   if (key->key() == Qt::Key_Enter) {
     // The key does its own work first (a line break, and its parse), then the start request.
     platform::WindowPort::Instance().Post(platform::WindowId::Main, UM_MAIN_START);

@@ -151,6 +151,4 @@ class TMainForm : public QMainWindow {
   bool killRequested_ = false;
   bool pagesLocked_ = false;  // programmatic page changes are not user page changes
   int shownIndex_ = -1;       // the page shown before a page change
-  const QEvent* lastKeyEvent_ = nullptr;
-  ulong lastKeyTime_ = 0;
 };

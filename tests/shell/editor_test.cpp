@@ -191,6 +191,13 @@ TEST_F(EditorTest, KeypadEnterStartsAfterItsLineBreak) {
   QApplication::processEvents();
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(Result(), "42");
+  // Every press starts once.
+  Page()->edtResult->clear();
+  QTest::keyClick(Editor(), Qt::Key_Enter, Qt::KeypadModifier);
+  QApplication::processEvents();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Page()->Text(), "6*7\n\n");
+  EXPECT_EQ(Result(), "42");
 
   // On the Global page it only types the line break.
   form_->PageControl->setCurrentIndex(0);
