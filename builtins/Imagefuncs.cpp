@@ -32,8 +32,9 @@ std::vector<int32_t> PixelBuffer(const TArrayEntry* array, int64_t count) {
 void SmoothLine(int* v, int n, int64_t step, std::vector<int>& original) {
   original.resize(static_cast<size_t>(n));
   for (int j = 0; j < n; ++j) original[j] = v[j * step];
-  for (int j = 1; j < n - 1; ++j)
+  for (int j = 1; j < n - 1; ++j) {
     v[j * step] = (original[j - 1] + original[j] + original[j + 1]) / 3;
+  }
   v[0] = v[step];
   v[(n - 1) * step] = v[(n - 2) * step];
 }
