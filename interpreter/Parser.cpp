@@ -33,6 +33,11 @@ class TNestingLevel {
   TTextCursor& Cursor;
 };
 
+void DeleteTree(TParserAtom*& root) {
+  delete root;
+  root = nullptr;
+}
+
 }  // namespace
 
 // ---- State, positions and errors ----
@@ -44,8 +49,7 @@ TParserBase::TParserBase(std::list<TVarEntryBase*>* globals)
 
 TParserBase::~TParserBase() {
   // The tree goes first, so its definitions take themselves out of a table that still exists.
-  delete RootAtom;
-  RootAtom = nullptr;
+  DeleteTree(RootAtom);
   Vars.ReleaseVariables();
   if (OwnsFuncHandler) delete FuncHandler;
 }
@@ -135,8 +139,7 @@ void TParserBase::BindVariables() {
 }
 
 void TParserBase::Clear() {
-  delete RootAtom;
-  RootAtom = nullptr;
+  DeleteTree(RootAtom);
   ErrorText.clear();
   ErrorPos = 0;
   Error = false;
@@ -144,8 +147,7 @@ void TParserBase::Clear() {
 }
 
 bool TParserBase::ParseTree(TTextCursor& s, int minimumPriority) {
-  delete RootAtom;
-  RootAtom = nullptr;
+  DeleteTree(RootAtom);
   CurrentPos = 0;
   Error = false;
   s.SkipWhite = true;
@@ -212,12 +214,18 @@ void TParser::SetText(const std::string& text) {
 bool TParser::ParseText(std::list<TCodePosInfo>* codePositions,
                         std::list<TAtomPosInfo>* atomPositions) {
   PrepareArgNames();
-  if (codePositions != nullptr) codePositions->clear();
   CodePosList = codePositions;
-  if (atomPositions != nullptr) atomPositions->clear();
   AtomPosList = atomPositions;
-  delete RootAtom;
-  RootAtom = nullptr;
+  CodeReuse.Start(codePositions);
+  AtomReuse.Start(atomPositions);
+  const bool ok = ParseWholeText();
+  CodeReuse.Finish();
+  AtomReuse.Finish();
+  return ok;
+}
+
+bool TParser::ParseWholeText() {
+  DeleteTree(RootAtom);
   if (Text.empty()) return true;
   TTextCursor s(Text);
   CurrentPos = s.Tell();
@@ -227,8 +235,7 @@ bool TParser::ParseText(std::list<TCodePosInfo>* codePositions,
   if (!ParseTree(s, 0)) return false;
   SkipWhiteSpace(s);
   if (!s.AtEnd()) {
-    delete RootAtom;
-    RootAtom = nullptr;
+    DeleteTree(RootAtom);
     return SetParseError(s, "End of expression expected");
   }
   return true;
@@ -600,9 +607,17 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
   TParserBase* body = def->Body;
   body->CodePosList = CodePosList;
   body->AtomPosList = AtomPosList;
+  body->CodeReuse = CodeReuse;
+  body->AtomReuse = AtomReuse;
   body->CurrentPos = CurrentPos;
   if (NoSingleStep) body->DisableSingleStep();
-  if (!body->ParseTree(s, 0)) {
+  const bool bodyParsed = body->ParseTree(s, 0);
+  // The body's records went into the same lists.
+  CodeReuse = body->CodeReuse;
+  AtomReuse = body->AtomReuse;
+  body->CodeReuse = {};
+  body->AtomReuse = {};
+  if (!bodyParsed) {
     ErrorPos = body->ErrorPos;
     CurrentPos = body->CurrentPos;
     Error = body->Error;

@@ -29,6 +29,32 @@ struct TAtomPosInfo {
   TParserAtom* Atom;  // not owned; valid while the tree parsed with the list lives
 };
 
+// Appends records to a caller's list during one ParseText, overwriting the records of the previous
+// parse in place before it allocates new ones: the main window parses on every key stroke, and
+// freeing and allocating every record each time costs more than the parse itself.
+template <class T>
+struct TRecordReuse {
+  std::list<T>* List = nullptr;  // the list being refilled, null outside ParseText
+  typename std::list<T>::iterator Next;
+
+  void Start(std::list<T>* list) {
+    List = list;
+    if (list != nullptr) Next = list->begin();
+  }
+  void Add(std::list<T>* list, const T& record) {
+    if (list == List && Next != list->end()) {
+      *Next++ = record;
+    } else {
+      list->push_back(record);
+    }
+  }
+  // Drops what the previous parse left beyond this one's records.
+  void Finish() {
+    if (List != nullptr) List->erase(Next, List->end());
+    List = nullptr;
+  }
+};
+
 // Deepest nesting of expressions that a parse accepts (brackets, arguments, operands of rising
 // priority, definitions); deeper text is refused before the parsing thread's stack runs short.
 constexpr int kMaxNesting = 1000;
@@ -82,10 +108,10 @@ class TParserBase {
 
   // Records and errors of the parse.
   void AddCodePos(int kind) {
-    if (CodePosList != nullptr) CodePosList->push_back({CurrentPos, kind});
+    if (CodePosList != nullptr) CodeReuse.Add(CodePosList, {CurrentPos, kind});
   }
   void AddAtomPos(TParserAtom* atom) {
-    if (AtomPosList != nullptr) AtomPosList->push_back({AtomStartPos, atom});
+    if (AtomPosList != nullptr) AtomReuse.Add(AtomPosList, {AtomStartPos, atom});
   }
   // Always false, so a failing step can return it.
   bool SetParseError(const TTextCursor& s, const std::string& message);
@@ -102,6 +128,10 @@ class TParserBase {
   // syntax error with every node made by the call deleted.
   TParserAtom* ParseExpression(TTextCursor& s, int minimumPriority);
   static void DeleteAtoms(std::list<TParserAtom*>& atoms);
+
+ protected:
+  TRecordReuse<TCodePosInfo> CodeReuse;
+  TRecordReuse<TAtomPosInfo> AtomReuse;
 
  private:
   int ParsedDepth = 0;  // depth of the tree of the last ParseExpression
@@ -134,6 +164,9 @@ class TParser : public TParserBase {
   void SetText(const std::string& text);
   // True on success, also for an empty or blank text (no tree then). Either list may be null.
   bool ParseText(std::list<TCodePosInfo>* codePositions, std::list<TAtomPosInfo>* atomPositions);
+
+ private:
+  bool ParseWholeText();
 };
 
 }  // namespace TolvoParser

@@ -194,6 +194,30 @@ TEST(ParseRecords, EqualStartsGiveTheFirstRecord) {
   EXPECT_EQ(p.Parser.AtomAtPosition(3), plus);
 }
 
+// The lists are refilled in place on every parse; what is left must be exactly this parse's.
+TEST(ParseRecords, AReparseLeavesExactlyItsOwnRecords) {
+  const char* texts[] = {"a = -mod(2; b)",
+                         "define(f(n; a[]); a[0] = n), f(1; v[])",
+                         "x",
+                         "a + b c",
+                         "(1, 2), sin(3) /* c */",
+                         ""};
+  TParsedProgram reused;
+  for (const char* first : texts) {
+    for (const char* second : texts) {
+      SCOPED_TRACE(std::string(first) + " then " + second);
+      reused.Parse(first);
+      const bool ok = reused.Parse(second);
+      TParsedProgram fresh;
+      EXPECT_EQ(fresh.Parse(second), ok);
+      EXPECT_EQ(Records(reused.Codes), Records(fresh.Codes));
+      ASSERT_EQ(reused.Atoms.size(), fresh.Atoms.size());
+      auto r = reused.Atoms.begin();
+      for (const TAtomPosInfo& f : fresh.Atoms) EXPECT_EQ(r++->Pos, f.Pos);
+    }
+  }
+}
+
 TEST(ParseRecords, WithoutListsNothingIsFound) {
   TParsedProgram p;
   p.Parser.SetText("a + 1");
