@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <list>
 #include <string>
 
@@ -12,10 +13,11 @@
 namespace kxtest {
 using namespace TolvoParser;
 
-// Made first, so the built-ins exist before any parser is constructed.
+// Made first, so the built-ins exist before any parser is constructed; they are freed when the
+// test program ends.
 struct TInterpreterReady {
   TInterpreterReady() {
-    static const bool ready = (InitInterpreter(), true);
+    static const bool ready = (InitInterpreter(), std::atexit(FreeInterpreter), true);
     (void)ready;
   }
 };

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "builtins/Startup.h"
 #include "interpreter/Parser.h"
+#include "tests/interpreter/ParsedProgram.h"
 
 using namespace TolvoParser;
 
@@ -151,9 +151,8 @@ TEST(Lexer, MatchTwoCharOperator) {
   }
 }
 
-class CommentTest : public ::testing::Test {
+class CommentTest : public ::testing::Test, private kxtest::TInterpreterReady {
  protected:
-  static void SetUpTestSuite() { InitInterpreter(); }
   std::list<TVarEntryBase*> globals;
   TParser parser{&globals};
   std::list<TCodePosInfo> codes;

@@ -135,7 +135,10 @@ TEST_F(SharedTableTest, GlobalFunctionsAndVariablesReachThePage) {
   ASSERT_TRUE(Parse(global, "$base = 10, define(add(x); x + $base)"));
   ASSERT_TRUE(Parse(page, "add(5) + $base"));
   EXPECT_EQ(Run(), "25");
+  // A new Global program drops add(); the page holds calls of it and is parsed again, as the main
+  // window does.
   ASSERT_TRUE(Parse(global, "$n = 0, x"));
+  ASSERT_TRUE(Parse(page, "1"));
   EXPECT_EQ(Run(), "Error: Variable x has no value");
 }
 
