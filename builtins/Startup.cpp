@@ -2,18 +2,16 @@
 
 #include "builtins/Basefuncs.h"
 #include "interpreter/Operators.h"
-#include "interpreter/Parser.h"
 
 namespace TolvoParser {
 
+// The built-in table's own start-up also lets new parsers take its built-ins.
 void InitInterpreter() {
   InitBaseFunctions();
   RegisterCoreFunctions();
-  TParserBase::AddBuiltins = static_cast<void (*)(TParserBase*)>(&AddBaseFunctions);
 }
 
 void FreeInterpreter() {
-  TParserBase::AddBuiltins = nullptr;
   FreeCoreFunctions();
   ExitBaseFunctions();
 }

@@ -3,7 +3,7 @@
 
 namespace TolvoParser {
 
-// Makes the core creators and the built-in table and lets every new parser take the built-ins.
+// Makes the core creators and the built-in table, which every new parser then takes.
 // Called once before the first parser is made (the program's main, test fixtures, kxrun).
 void InitInterpreter();
 // The reverse, after the last parser is gone.
