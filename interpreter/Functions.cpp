@@ -16,18 +16,18 @@ TFunction::~TFunction() {
 void TFunction::AllocateArgs() {
   Count = NumArgs();
   Args.assign(Count, nullptr);
-  ArgValues.assign(Count, TReturnValue());
+  ArgValues.assign(KeepsArgValues ? Count : 0, TReturnValue());
 }
 
 int TFunction::SetArgs(const std::list<TParserAtom*>& args) {
   Count = static_cast<int>(args.size());
   Args.assign(args.begin(), args.end());
-  ArgValues.assign(Count, TReturnValue());
+  ArgValues.assign(KeepsArgValues ? Count : 0, TReturnValue());
   return Count;
 }
 
 void TFunction::EvaluateArgs(TCalcInfo* info) {
-  const int n = std::min(NumArgs(), Count);
+  const int n = std::min({NumArgs(), Count, static_cast<int>(ArgValues.size())});
   if (n <= 0) return;
   // Values of this call live here until all are evaluated; a recursive evaluation of this same
   // node (a user function calling itself) then cannot overwrite the caller's arguments.
@@ -58,7 +58,11 @@ int TFunction::Bind(TVarHandler* vars) {
 }
 
 void TFunction::CodeText(std::string& text, int indent, int) {
-  std::string out = Name != nullptr ? Name : "";
+  WriteCall(text, indent, Name != nullptr ? Name : "");
+}
+
+void TFunction::WriteCall(std::string& text, int indent, const std::string& name) {
+  std::string out = name;
   out += '(';
   const int n = std::min(NumArgs(), Count);
   std::string arg;

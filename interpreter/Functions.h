@@ -43,6 +43,12 @@ class TFunction : public TParserAtom {
   void EvaluateArgs(TCalcInfo* info);
   // Fills a freshly made node of the same class with clones of the arguments and the comments.
   TParserAtom* CloneArgsInto(TFunction* copy, TGlobalFuncHandler* functions);
+  // name(arg;arg) with the node's comments.
+  void WriteCall(std::string& text, int indent, const std::string& name);
+
+  // Sequences and operators evaluate their arguments themselves and keep no argument values:
+  // a long program then costs no second block per node.
+  bool KeepsArgValues = true;
 };
 
 class TFunctionCreatorBase {

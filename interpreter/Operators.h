@@ -7,6 +7,7 @@ namespace TolvoParser {
 
 class TOpFunction : public TFunction {
  public:
+  TOpFunction() { KeepsArgValues = false; }
   char Code[2] = {0, 0};
   int Priority = -1;
 

@@ -7,7 +7,10 @@ namespace TolvoParser {
 
 class TNewSep : public TFunction {
  public:
-  TNewSep() { Name = "','"; }
+  TNewSep() {
+    Name = "','";
+    KeepsArgValues = false;
+  }
 
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
   void WriteCode(std::string& text, int indent, int contextPriority) override;

@@ -190,6 +190,11 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   }
 }
 
+void TFunctionCall::CodeText(std::string& text, int indent, int) {
+  // A quoted function name is written quoted, so the call reads back as the same call.
+  WriteCall(text, indent, QuoteName(NameCopy));
+}
+
 TParserAtom* TFunctionCall::Clone(TGlobalFuncHandler* functions) {
   TFunctionDef* target = functions->FindUserFunction(Definition->Name);
   // A table without a matching definition leaves the copy calling the same definition.

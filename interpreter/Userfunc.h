@@ -54,6 +54,7 @@ class TFunctionCall : public TFunction {
   std::string NameCopy;      // the definition's name when the call was made
 
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  void CodeText(std::string& text, int indent, int contextPriority) override;
   TParserAtom* Clone(TGlobalFuncHandler* functions) override;
   // Every array parameter gets an array reference.
   bool CheckArgs() override;
