@@ -1,10 +1,13 @@
 // The base of every node of a parsed program, its comments and the structure tree.
 #pragma once
 
+#include <cstddef>
 #include <list>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "interpreter/Nodepool.h"
 #include "interpreter/Values.h"
 
 namespace TolvoParser {
@@ -18,6 +21,20 @@ class TParserAtom {
   TParserAtom() = default;
   TParserAtom(const TParserAtom&) = delete;
   TParserAtom& operator=(const TParserAtom&) = delete;
+
+  // Nodes come from the node pool; deleting through the virtual destructor passes the size of
+  // the node's own class back.
+  static void* operator new(std::size_t size) { return AllocateNodeBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    FreeNodeBlock(block, size);
+  }
+  // A node class of extended alignment takes the general allocator.
+  static void* operator new(std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(block, size, align);
+  }
 
   std::vector<std::string>* CommentsBefore = nullptr;
   std::vector<std::string>* CommentsAfter = nullptr;
