@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "builtins/Startup.h"
+#include "shell/Imagedecoder.h"
 #include "platform/System.h"
 
 void InitProcess() {
@@ -16,6 +17,7 @@ void InitProcess() {
   // A closed pipe or socket is an error result, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   TolvoParser::InitInterpreter();
+  TolvoParser::SetImageDecoder(&ProgramImageDecoder());
 }
 
 void ExitProcess() { TolvoParser::FreeInterpreter(); }
