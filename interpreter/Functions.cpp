@@ -9,20 +9,119 @@ namespace TolvoParser {
 
 // ---- TFunction ----
 
+namespace {
+
+// Argument blocks of deleted nodes, by size, for the nodes made next: the main window parses the
+// page again on every key stroke, freeing a tree as large as the one it then makes.
+constexpr std::size_t kKeptSlots = 8;          // blocks of up to this many slots are kept
+constexpr std::size_t kKeptPerSize = 1 << 16;  // per size and thread
+
+struct TKeptBlocks {
+  std::vector<std::vector<TParserAtom*>> Args[kKeptSlots + 1];
+  std::vector<std::vector<TReturnValue>> Values[kKeptSlots + 1];
+  // The largest block of a long sequence (the statements of a whole page, say): making and
+  // freeing it would make the general allocator tidy all its small free blocks each time.
+  std::vector<TParserAtom*> LongArgs;
+};
+
+// A thread's kept blocks: made when first needed, freed when the thread ends. Nodes deleted after
+// that (while the program exits) free their blocks at once.
+struct TThreadKeptBlocks {
+  TKeptBlocks* Blocks = nullptr;
+  bool Gone = false;
+};
+constinit thread_local TThreadKeptBlocks ThreadKept;
+
+struct TKeptBlocksOwner {
+  TKeptBlocksOwner() { ThreadKept.Blocks = new TKeptBlocks(); }
+  ~TKeptBlocksOwner() {
+    delete ThreadKept.Blocks;
+    ThreadKept.Blocks = nullptr;
+    ThreadKept.Gone = true;
+  }
+  TKeptBlocksOwner(const TKeptBlocksOwner&) = delete;
+  TKeptBlocksOwner& operator=(const TKeptBlocksOwner&) = delete;
+};
+
+TKeptBlocks* KeptBlocks() {
+  if (ThreadKept.Blocks == nullptr && !ThreadKept.Gone) {
+    thread_local TKeptBlocksOwner owner;
+  }
+  return ThreadKept.Blocks;
+}
+
+template <class T>
+void KeepBlock(std::vector<std::vector<T>>* kept, std::vector<T>& block) noexcept {
+  const std::size_t size = block.capacity();
+  if (size == 0 || size > kKeptSlots || kept[size].size() >= kKeptPerSize) return;
+  block.clear();
+  try {
+    kept[size].push_back(std::move(block));
+  } catch (...) {
+    // Not kept then; the node frees it.
+  }
+}
+
+// Gives block room for size elements from the kept blocks when one of that size is there.
+template <class T>
+void TakeBlock(std::vector<std::vector<T>>* kept, std::vector<T>& block, int size) {
+  if (size <= 0 || static_cast<std::size_t>(size) > kKeptSlots ||
+      block.capacity() >= static_cast<std::size_t>(size) || kept[size].empty()) {
+    return;
+  }
+  block = std::move(kept[size].back());
+  kept[size].pop_back();
+}
+
+// Only a block at least half used is taken, so that a short sequence does not hold a long block.
+void TakeLongBlock(std::vector<TParserAtom*>& kept, std::vector<TParserAtom*>& block, int size) {
+  if (static_cast<std::size_t>(size) <= kKeptSlots || block.capacity() >= kept.capacity() ||
+      kept.capacity() / 2 > static_cast<std::size_t>(size) ||
+      kept.capacity() < static_cast<std::size_t>(size)) {
+    return;
+  }
+  block.swap(kept);
+  kept = std::vector<TParserAtom*>();
+}
+
+void KeepLongBlock(std::vector<TParserAtom*>& kept, std::vector<TParserAtom*>& block) {
+  if (block.capacity() <= kKeptSlots || block.capacity() <= kept.capacity()) return;
+  block.clear();
+  block.swap(kept);
+}
+
+}  // namespace
+
 TFunction::~TFunction() {
   for (auto* arg : Args) delete arg;
+  if (TKeptBlocks* kept = KeptBlocks()) {
+    KeepLongBlock(kept->LongArgs, Args);
+    KeepBlock(kept->Args, Args);
+    KeepBlock(kept->Values, ArgValues);
+  }
 }
 
 void TFunction::AllocateArgs() {
   Count = NumArgs();
+  const int values = KeepsArgValues ? Count : 0;
+  if (TKeptBlocks* kept = KeptBlocks()) {
+    TakeBlock(kept->Args, Args, Count);
+    TakeBlock(kept->Values, ArgValues, values);
+  }
   Args.assign(Count, nullptr);
-  ArgValues.assign(KeepsArgValues ? Count : 0, TReturnValue());
+  ArgValues.assign(values, TReturnValue());
 }
 
 int TFunction::SetArgs(const std::list<TParserAtom*>& args) {
   Count = static_cast<int>(args.size());
+  const int values = KeepsArgValues ? Count : 0;
+  if (TKeptBlocks* kept = KeptBlocks()) {
+    TakeLongBlock(kept->LongArgs, Args, Count);
+    TakeBlock(kept->Args, Args, Count);
+    TakeBlock(kept->Values, ArgValues, values);
+  }
   Args.assign(args.begin(), args.end());
-  ArgValues.assign(KeepsArgValues ? Count : 0, TReturnValue());
+  ArgValues.assign(values, TReturnValue());
   return Count;
 }
 
