@@ -44,6 +44,9 @@ struct TRecordReuse {
   void Add(std::list<T>* list, const T& record) {
     if (list == List && Next != list->end()) {
       *Next++ = record;
+      // The records lie scattered in memory; fetching the next one now hides that wait behind the
+      // parsing done before it is written.
+      if (Next != list->end()) __builtin_prefetch(&*Next, 1);
     } else {
       list->push_back(record);
     }
