@@ -112,17 +112,26 @@ void TFunction::AllocateArgs() {
   ArgValues.assign(values, TReturnValue());
 }
 
-int TFunction::SetArgs(const std::list<TParserAtom*>& args) {
-  Count = static_cast<int>(args.size());
+template <class Iterator>
+int TFunction::AssignArgs(Iterator first, Iterator last, int count) {
+  Count = count;
   const int values = KeepsArgValues ? Count : 0;
   if (TKeptBlocks* kept = KeptBlocks()) {
     TakeLongBlock(kept->LongArgs, Args, Count);
     TakeBlock(kept->Args, Args, Count);
     TakeBlock(kept->Values, ArgValues, values);
   }
-  Args.assign(args.begin(), args.end());
+  Args.assign(first, last);
   ArgValues.assign(values, TReturnValue());
   return Count;
+}
+
+int TFunction::SetArgs(const std::list<TParserAtom*>& args) {
+  return AssignArgs(args.begin(), args.end(), static_cast<int>(args.size()));
+}
+
+int TFunction::SetArgs(std::span<TParserAtom* const> args) {
+  return AssignArgs(args.begin(), args.end(), static_cast<int>(args.size()));
 }
 
 void TFunction::EvaluateArgs(TCalcInfo* info) {

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class TFunction : public TParserAtom {
   void AllocateArgs();
   // Takes the nodes as the new argument slots; the previous slots are dropped, not deleted.
   int SetArgs(const std::list<TParserAtom*>& args);
+  int SetArgs(std::span<TParserAtom* const> args);
 
  protected:
   // Evaluates every argument (stopping at an error) into per-call values, then stores them into
@@ -49,6 +51,10 @@ class TFunction : public TParserAtom {
   // Sequences and operators evaluate their arguments themselves and keep no argument values:
   // a long program then costs no second block per node.
   bool KeepsArgValues = true;
+
+ private:
+  template <class Iterator>
+  int AssignArgs(Iterator first, Iterator last, int count);
 };
 
 class TFunctionCreatorBase {

@@ -330,10 +330,12 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
   }
 
   TNewSep* sequence = nullptr;
-  std::list<TParserAtom*> statements;
+  std::vector<TParserAtom*>& statements = *Statements;
+  const size_t firstStatement = statements.size();
   auto fail = [&]() -> TParserAtom* {
     if (sequence != nullptr) {
-      DeleteAtoms(statements);
+      for (size_t i = firstStatement; i < statements.size(); ++i) delete statements[i];
+      statements.resize(firstStatement);
       delete sequence;
     } else {
       delete result;
@@ -413,7 +415,8 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
     }
   }
   if (sequence != nullptr) {
-    sequence->SetArgs(statements);
+    sequence->SetArgs(std::span<TParserAtom* const>(statements).subspan(firstStatement));
+    statements.resize(firstStatement);
     ++depth;
     if (!CheckTreeDepth(s, depth)) {
       delete sequence;
@@ -610,8 +613,10 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
   body->CodeReuse = CodeReuse;
   body->AtomReuse = AtomReuse;
   body->CurrentPos = CurrentPos;
+  body->Statements = Statements;
   if (NoSingleStep) body->DisableSingleStep();
   const bool bodyParsed = body->ParseTree(s, 0);
+  body->Statements = &body->OwnStatements;
   // The body's records went into the same lists.
   CodeReuse = body->CodeReuse;
   AtomReuse = body->AtomReuse;

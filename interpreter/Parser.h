@@ -4,6 +4,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "interpreter/Functions.h"
 #include "interpreter/Lexer.h"
@@ -138,6 +139,10 @@ class TParserBase {
 
  private:
   int ParsedDepth = 0;  // depth of the tree of the last ParseExpression
+  // The statements of the sequences being read, innermost last. Kept from parse to parse, and lent
+  // to the body parsers of definitions, so that reading a sequence makes no list of its own.
+  std::vector<TParserAtom*> OwnStatements;
+  std::vector<TParserAtom*>* Statements = &OwnStatements;
   // depth receives the depth of the tree returned.
   TParserAtom* ParseLevel(TTextCursor& s, int minimumPriority, int& depth);
   TParserAtom* ParsePrimary(TTextCursor& s, TOperandBase* operand, int operandPos, int& depth);
