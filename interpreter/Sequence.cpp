@@ -17,16 +17,28 @@ void TNewSep::Evaluate(TCalcInfo* info, TReturnValue* result) {
 void TNewSep::CodeText(std::string& text, int indent, int contextPriority) {
   const bool bracketed = contextPriority > 0 || HasComments();
   const int level = bracketed ? indent + 1 : indent;
-  std::string out = bracketed ? "(\n" + IndentText(level) : std::string();
+  // Built by appending: GCC 12 warns falsely about "literal" + string here.
+  std::string out;
+  if (bracketed) {
+    out += "(\n";
+    out += IndentText(level);
+  }
   std::string statement;
   for (int i = 0; i < Count; ++i) {
-    if (i > 0) out += ",\n" + IndentText(level);
+    if (i > 0) {
+      out += ",\n";
+      out += IndentText(level);
+    }
     if (Args[i] != nullptr) {
       Args[i]->WriteCode(statement, level, 0);
       out += statement;
     }
   }
-  if (bracketed) out += "\n" + IndentText(indent) + ")";
+  if (bracketed) {
+    out += '\n';
+    out += IndentText(indent);
+    out += ')';
+  }
   text = std::move(out);
   WriteComments(text, indent);
 }
@@ -34,7 +46,11 @@ void TNewSep::CodeText(std::string& text, int indent, int contextPriority) {
 void TNewSep::WriteCode(std::string& text, int indent, int contextPriority) {
   std::string body;
   CodeText(body, indent + 1, contextPriority);
-  text = "\n" + IndentText(indent + 1) + body + "\n" + IndentText(indent);
+  text = '\n';
+  text += IndentText(indent + 1);
+  text += body;
+  text += '\n';
+  text += IndentText(indent);
 }
 
 TParserAtom* TNewSep::Clone(TGlobalFuncHandler* functions) {
