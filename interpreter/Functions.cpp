@@ -101,28 +101,27 @@ TFunction::~TFunction() {
   }
 }
 
-void TFunction::AllocateArgs() {
-  Count = NumArgs();
+void TFunction::ReuseBlocks(bool longToo) {
   const int values = KeepsArgValues ? Count : 0;
   if (TKeptBlocks* kept = KeptBlocks()) {
+    if (longToo) TakeLongBlock(kept->LongArgs, Args, Count);
     TakeBlock(kept->Args, Args, Count);
     TakeBlock(kept->Values, ArgValues, values);
   }
-  Args.assign(Count, nullptr);
   ArgValues.assign(values, TReturnValue());
+}
+
+void TFunction::AllocateArgs() {
+  Count = NumArgs();
+  ReuseBlocks(false);
+  Args.assign(Count, nullptr);
 }
 
 template <class Iterator>
 int TFunction::AssignArgs(Iterator first, Iterator last, int count) {
   Count = count;
-  const int values = KeepsArgValues ? Count : 0;
-  if (TKeptBlocks* kept = KeptBlocks()) {
-    TakeLongBlock(kept->LongArgs, Args, Count);
-    TakeBlock(kept->Args, Args, Count);
-    TakeBlock(kept->Values, ArgValues, values);
-  }
+  ReuseBlocks(true);
   Args.assign(first, last);
-  ArgValues.assign(values, TReturnValue());
   return Count;
 }
 

@@ -55,6 +55,9 @@ class TFunction : public TParserAtom {
  private:
   template <class Iterator>
   int AssignArgs(Iterator first, Iterator last, int count);
+  // Takes kept blocks for Count slots (the long block of a sequence too when asked) and sizes the
+  // argument values.
+  void ReuseBlocks(bool longToo);
 };
 
 class TFunctionCreatorBase {
