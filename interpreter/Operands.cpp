@@ -132,24 +132,15 @@ void TConstOperand::SetValue(double value, int kind) {
 std::string TConstOperand::GetText() const {
   if (Kind == kString) return Text;
   if (Kind == kDecimal || !FitsInt32Literal(Value)) return platform::NumberToText17(Value);
-  const uint32_t bits = Low32(Value);
-  if (Kind == kHex) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string digits;
-    uint32_t v = bits;
-    do {
-      digits.insert(digits.begin(), kDigits[v & 0xF]);
-      v >>= 4;
-    } while (v != 0);
-    return "0x" + digits;
-  }
+  const bool hex = Kind == kHex;
+  const int shift = hex ? 4 : 1;
   std::string digits;
-  uint32_t v = bits;
+  uint32_t v = Low32(Value);
   do {
-    digits.insert(digits.begin(), (v & 1) ? '1' : '0');
-    v >>= 1;
+    digits.insert(digits.begin(), "0123456789abcdef"[v & ((1u << shift) - 1)]);
+    v >>= shift;
   } while (v != 0);
-  return "0b" + digits;
+  return (hex ? "0x" : "0b") + digits;
 }
 
 // ---- TOpArray ----
