@@ -1,0 +1,187 @@
+#include "devices/Tcpio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Fdwait.h"
+
+namespace TolvoParser {
+
+namespace {
+
+// A read of this many packages at once costs one recv and one wake-up of the worker.
+constexpr size_t kPackagesPerRead = 32;
+// Connects one socket to one address, the break flag ending the wait; the socket or -1.
+int ConnectTo(const addrinfo* address, const std::atomic<bool>* breakFlag, bool* broken) {
+  const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                          address->ai_protocol);
+  if (fd < 0) return -1;
+  bool connected = ::connect(fd, address->ai_addr, address->ai_addrlen) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    const platform::WaitOutcome outcome =
+        platform::WaitForDescriptor(fd, POLLOUT, platform::Deadline(-1), breakFlag);
+    int error = 0;
+    socklen_t length = sizeof error;
+    connected = outcome == platform::WaitOutcome::Ready &&
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    *broken = outcome == platform::WaitOutcome::Broken;
+  }
+  // The receive thread blocks in recv; sends ask for no waiting on their own.
+  if (connected && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+int ConnectToAny(const addrinfo* list, const std::atomic<bool>* breakFlag) {
+  bool broken = false;
+  for (const addrinfo* a = list; a != nullptr && !broken; a = a->ai_next) {
+    const int fd = ConnectTo(a, breakFlag, &broken);
+    if (fd >= 0) return fd;
+  }
+  return -1;
+}
+
+TTCPClient::TTCPClient(const std::string& host, const std::string& port, int bufferSize,
+                       const std::atomic<bool>* breakFlag)
+    : bufferSize_(static_cast<size_t>(std::max(bufferSize, 1))),
+      readSize_(bufferSize_ * kPackagesPerRead) {
+  connected_ = Connect(host, port, breakFlag);
+  if (connected_) thread_ = std::make_unique<TRecieveThread>(this);
+}
+
+bool TTCPClient::Connect(const std::string& host, const std::string& port,
+                         const std::atomic<bool>* breakFlag) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return false;
+  socket_ = ConnectToAny(list, breakFlag);
+  ::freeaddrinfo(list);
+  return socket_ >= 0;
+}
+
+TTCPClient::~TTCPClient() {
+  if (thread_) {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    roomFree_.notify_all();
+    // Only shutdown wakes a blocked recv; the number is closed after the join, so no other
+    // descriptor can take it while the thread still reads.
+    ::shutdown(socket_, SHUT_RDWR);
+    thread_->Join();
+  }
+  if (socket_ >= 0) ::close(socket_);
+}
+
+void TTCPClient::TRecieveThread::Execute() {
+  TTCPClient& c = *client_;
+  while (c.WaitForRoom()) {
+    auto block = std::make_shared<std::vector<uint8_t>>(c.readSize_);
+    const ssize_t n = ::recv(c.socket_, block->data(), block->size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // closed by the peer, an error, or the destructor's shutdown
+    block->resize(static_cast<size_t>(n));
+    // The queue's limit counts bytes, not blocks: a mostly empty block gets one of its size.
+    if (block->size() < c.readSize_ / 2) block->shrink_to_fit();
+    c.Queue(std::move(block));
+  }
+}
+
+bool TTCPClient::WaitForRoom() {
+  std::unique_lock guard(lock_);
+  roomFree_.wait(guard, [this] { return stopping_ || queuedBytes_ + readSize_ <= kQueueLimit; });
+  return !stopping_;
+}
+
+void TTCPClient::Queue(std::shared_ptr<std::vector<uint8_t>> block) {
+  std::shared_ptr<const std::vector<uint8_t>> bytes = std::move(block);
+  {
+    std::lock_guard guard(lock_);
+    for (size_t offset = 0; offset < bytes->size(); offset += bufferSize_) {
+      queue_.emplace_back(bytes, offset, std::min(bufferSize_, bytes->size() - offset));
+    }
+    queuedBytes_ += bytes->size();
+  }
+  dataReady_.notify_one();
+}
+
+int TTCPClient::SendBytes(const void* data, int length, const std::atomic<bool>* breakFlag) {
+  if (!connected_) return 0;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  int sent = 0;
+  while (sent < length) {
+    const ssize_t n = ::send(socket_, bytes + sent, static_cast<size_t>(length - sent),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const platform::WaitOutcome outcome =
+          platform::WaitForDescriptor(socket_, POLLOUT, platform::Deadline(-1), breakFlag);
+      if (outcome == platform::WaitOutcome::Ready) continue;
+      if (outcome == platform::WaitOutcome::Broken) return sent;
+    }
+    return sent > 0 ? sent : -1;
+  }
+  return sent;
+}
+
+bool TTCPClient::HasData() {
+  std::lock_guard guard(lock_);
+  return !queue_.empty();
+}
+
+TRecPackage TTCPClient::PopPackage() {
+  TRecPackage package;
+  {
+    std::lock_guard guard(lock_);
+    if (queue_.empty()) return package;
+    package = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= static_cast<size_t>(package.Length());
+    if (queuedBytes_ + readSize_ > kQueueLimit) return package;
+  }
+  roomFree_.notify_one();
+  return package;
+}
+
+bool TTCPClient::WaitForData(const std::atomic<bool>* breakFlag) {
+  const platform::Deadline deadline(Timeout);
+  std::unique_lock guard(lock_);
+  for (;;) {
+    if (!queue_.empty()) return true;
+    if (breakFlag != nullptr && breakFlag->load(std::memory_order_relaxed)) return false;
+    int64_t slice = deadline.RemainingMs();
+    if (slice == 0) return false;
+    if (breakFlag != nullptr && (slice < 0 || slice > platform::kBreakPollMs)) {
+      slice = platform::kBreakPollMs;
+    }
+    if (slice < 0) {
+      dataReady_.wait(guard);
+    } else {
+      dataReady_.wait_for(guard, std::chrono::milliseconds(slice));
+    }
+  }
+}
+
+size_t TTCPClient::QueuedBytes() {
+  std::lock_guard guard(lock_);
+  return queuedBytes_;
+}
+
+}  // namespace TolvoParser
