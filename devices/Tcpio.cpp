@@ -88,15 +88,23 @@ TTCPClient::~TTCPClient() {
 
 void TTCPClient::TRecieveThread::Execute() {
   TTCPClient& c = *client_;
+  std::shared_ptr<uint8_t[]> block;
   while (c.WaitForRoom()) {
-    auto block = std::make_shared<std::vector<uint8_t>>(c.readSize_);
-    const ssize_t n = ::recv(c.socket_, block->data(), block->size(), 0);
+    if (!block) block = std::make_shared_for_overwrite<uint8_t[]>(c.readSize_);
+    const ssize_t n = ::recv(c.socket_, block.get(), c.readSize_, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // closed by the peer, an error, or the destructor's shutdown
-    block->resize(static_cast<size_t>(n));
-    // The queue's limit counts bytes, not blocks: a mostly empty block gets one of its size.
-    if (block->size() < c.readSize_ / 2) block->shrink_to_fit();
-    c.Queue(std::move(block));
+    const auto length = static_cast<size_t>(n);
+    // The queue's limit counts bytes, not blocks: a short read gets a block of its own size,
+    // and the large one stays for the next read.
+    if (length < c.readSize_ / 2) {
+      auto exact = std::make_shared_for_overwrite<uint8_t[]>(length);
+      std::memcpy(exact.get(), block.get(), length);
+      c.Queue(std::move(exact), length);
+    } else {
+      c.Queue(std::move(block), length);
+      block.reset();
+    }
   }
 }
 
@@ -106,14 +114,13 @@ bool TTCPClient::WaitForRoom() {
   return !stopping_;
 }
 
-void TTCPClient::Queue(std::shared_ptr<std::vector<uint8_t>> block) {
-  std::shared_ptr<const std::vector<uint8_t>> bytes = std::move(block);
+void TTCPClient::Queue(std::shared_ptr<const uint8_t[]> block, size_t length) {
   {
     std::lock_guard guard(lock_);
-    for (size_t offset = 0; offset < bytes->size(); offset += bufferSize_) {
-      queue_.emplace_back(bytes, offset, std::min(bufferSize_, bytes->size() - offset));
+    for (size_t offset = 0; offset < length; offset += bufferSize_) {
+      queue_.emplace_back(block, offset, std::min(bufferSize_, length - offset));
     }
-    queuedBytes_ += bytes->size();
+    queuedBytes_ += length;
   }
   dataReady_.notify_one();
 }

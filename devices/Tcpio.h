@@ -22,15 +22,15 @@ namespace TolvoParser {
 class TRecPackage {
  public:
   TRecPackage() = default;
-  TRecPackage(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length)
+  TRecPackage(std::shared_ptr<const uint8_t[]> block, size_t offset, size_t length)
       : block_(std::move(block)), offset_(offset), length_(length) {}
 
-  const uint8_t* Data() const { return block_ ? block_->data() + offset_ : nullptr; }
+  const uint8_t* Data() const { return block_ ? block_.get() + offset_ : nullptr; }
   int Length() const { return static_cast<int>(length_); }
   std::string Text() const { return std::string(reinterpret_cast<const char*>(Data()), length_); }
 
  private:
-  std::shared_ptr<const std::vector<uint8_t>> block_;
+  std::shared_ptr<const uint8_t[]> block_;
   size_t offset_ = 0;
   size_t length_ = 0;
 };
@@ -90,7 +90,7 @@ class TTCPClient {
                const std::atomic<bool>* breakFlag);
   // Blocks while the queue has no room for a full block; false once the client stops.
   bool WaitForRoom();
-  void Queue(std::shared_ptr<std::vector<uint8_t>> block);
+  void Queue(std::shared_ptr<const uint8_t[]> block, size_t length);
 
   const size_t bufferSize_;
   const size_t readSize_;  // bytes asked of one recv: many packages at once
