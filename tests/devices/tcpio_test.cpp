@@ -201,9 +201,15 @@ TEST(TcpClientTest, QueueHoldsAtMostItsLimitAndLosesNothing) {
   });
   TTCPClient client("127.0.0.1", server.Port(), 2048);
   ASSERT_TRUE(client.Connected());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The queue fills up to within one read of its limit, and stays there.
+  const auto start = Clock::now();
+  while (client.QueuedBytes() + (1 << 20) < TTCPClient::kQueueLimit &&
+         MillisecondsSince(start) < 30000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_LE(client.QueuedBytes(), TTCPClient::kQueueLimit);
-  EXPECT_GT(client.QueuedBytes(), TTCPClient::kQueueLimit / 2);
+  EXPECT_GT(client.QueuedBytes() + (1 << 20), TTCPClient::kQueueLimit);
   client.Timeout = 5000;
   size_t received = 0;
   bool inOrder = true;
