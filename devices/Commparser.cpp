@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "devices/Consolefuncs.h"
+#include "devices/Tcpio.h"
+#include "devices/Udpsock.h"
 
 namespace TolvoParser {
 
@@ -28,6 +30,8 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &UdpFamily,
+    &TcpFamily,
 };
 
 // The families registered, whose steps run at start-up, after runs and at shutdown.

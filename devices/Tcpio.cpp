@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "builtins/Argnodes.h"
+#include "devices/Commparser.h"
 #include "platform/Fdwait.h"
 
 namespace TolvoParser {
@@ -190,5 +192,165 @@ size_t TTCPClient::QueuedBytes() {
   std::lock_guard guard(lock_);
   return queuedBytes_;
 }
+
+namespace {
+
+// What tcpopen gives each client: the most one package holds.
+constexpr int kPackageSize = 2048;
+
+// The slot of a handle number, or -1: 0 up to below 50, compared before truncation.
+int HandleSlot(double handle) {
+  return handle >= 0 && handle < kCommSlots ? static_cast<int>(handle) : -1;
+}
+
+TTCPClient* ClientOf(double handle) {
+  const int slot = HandleSlot(handle);
+  return slot < 0 ? nullptr : TcpClients[slot];
+}
+
+// The next package within the client's time-out; false (nothing taken) on time-out or break.
+bool NextPackage(TTCPClient* client, TCalcInfo* info, TRecPackage* package) {
+  if (client == nullptr || !client->WaitForData(&info->BreakRequested)) return false;
+  *package = client->PopPackage();
+  return true;
+}
+
+}  // namespace
+
+void TTCPClientOpen::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  result->SetNumber(-1);
+  // A host must be written as a text: tcpopen(127;80) tries nothing.
+  if (!ArgValues[0].IsString) return;
+  auto client = std::make_unique<TTCPClient>(ArgValues[0].GetString(), ArgValues[1].GetString(),
+                                             kPackageSize, &info->BreakRequested);
+  if (!client->Connected()) return;
+  for (int slot = 0; slot < kCommSlots; ++slot) {
+    if (TcpClients[slot] == nullptr) {
+      TcpClients[slot] = client.release();
+      result->SetNumber(slot);
+      return;
+    }
+  }
+}
+
+void TTCPClientClose::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  const int slot = HandleSlot(Arg(0));
+  if (slot < 0 || TcpClients[slot] == nullptr) return;
+  delete TcpClients[slot];
+  TcpClients[slot] = nullptr;
+  result->SetNumber(1);
+}
+
+void TTCPClientRead::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  TRecPackage package;
+  if (NextPackage(ClientOf(Arg(0)), info, &package)) result->SetString(package.Text());
+}
+
+bool TTCPClientReadBin::CheckArgs() {
+  if (!IsArrayVariable(Args[1])) return false;
+  MarkTarget(Args[1]);
+  return true;
+}
+
+void TTCPClientReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  if (!IsArrayVariable(Args[1]))
+    return info->SetError("tcpreadbin: Second parameter is not an array");
+  TArrayEntry* array = BoundArray(Args[1]);
+  TRecPackage package;
+  // On a time-out the array keeps what it held.
+  if (array == nullptr || !NextPackage(ClientOf(Arg(0)), info, &package)) return;
+  StoreBytes(array, package.Data(), static_cast<size_t>(package.Length()));
+}
+
+bool TTCPClientSendBin::CheckArgs() { return IsArrayVariable(Args[1]); }
+
+void TTCPClientSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  if (!IsArrayVariable(Args[1]))
+    return info->SetError("tcpsendbin: Second parameter is not an array");
+  TTCPClient* client = ClientOf(Arg(0));
+  if (client == nullptr) return;
+  const std::vector<uint8_t> bytes = ArrayBytes(BoundArray(Args[1]));
+  result->SetNumber(
+      client->SendBytes(bytes.data(), static_cast<int>(bytes.size()), &info->BreakRequested));
+}
+
+void TTCPClientSend::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  TTCPClient* client = ClientOf(Arg(0));
+  if (client == nullptr) return;
+  const std::string text = ArgValues[1].GetString();
+  result->SetNumber(
+      client->SendBytes(text.data(), static_cast<int>(text.size()), &info->BreakRequested));
+}
+
+void TTCPClientHasData::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  TTCPClient* client = ClientOf(Arg(0));
+  if (client != nullptr && client->HasData()) result->SetNumber(1);
+}
+
+void TTCPClientSetTimeout::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  TTCPClient* client = ClientOf(Arg(0));
+  if (client == nullptr) return;
+  client->Timeout = IntArg(1);
+  result->SetNumber(1);
+}
+
+namespace {
+
+// A connection lives at most until the end of the run that opened it.
+void CloseClient(int slot) {
+  delete TcpClients[slot];
+  TcpClients[slot] = nullptr;
+}
+
+void CloseAllClients() {
+  for (int slot = 0; slot < kCommSlots; ++slot) CloseClient(slot);
+}
+
+constexpr const char* kReadSeeAlso = "tcpsettimeout(),tcpsend()";
+
+// clang-format off
+constexpr TCommRow kTcpRows[] = {
+    {.Name = "tcpopen", .Make = MakeComm<TTCPClientOpen>, .Category = CategoryNetIO, .Prototype = "host;port",
+     .Description = "Creates a tcp connection to host <host> on port <port>. If the connection is successful, it returns a handle in the range > 0 and a negative value if the connection failed."},
+    {.Name = "tcpclose", .Make = MakeComm<TTCPClientClose>, .Category = CategoryNetIO, .Prototype = "handle",
+     .Description = "Closes the tcp connection with handle <handle>. It returns 1 if a connection was closed and 0 otherwise."},
+    {.Name = "tcpread", .Make = MakeComm<TTCPClientRead>, .Category = CategoryNetIO, .Prototype = "handle",
+     .Description = "Reads the next package from TCPClient with handle <handle>. The timeout value for this read operation can be set with tcpsettimeout().",
+     .SeeAlso = kReadSeeAlso},
+    {.Name = "tcpreadbin", .Make = MakeComm<TTCPClientReadBin>, .Category = CategoryNetIO, .Prototype = "handle;arr[]",
+     .Description = "Reads the next package from TCPClient with handle <handle>. The timeout value for this read operation can be set with tcpsettimeout(). The data is returned bytewise in <arr[]>.",
+     .SeeAlso = kReadSeeAlso},
+    {.Name = "tcpsendbin", .Make = MakeComm<TTCPClientSendBin>, .Category = CategoryNetIO, .Prototype = "handle;arr[]",
+     .Description = "Sends the bytes of <arr[]> via tcp client with handle <handle>: each element is sent as one byte (its integer value modulo 256). It returns the number of bytes sent, or -1 if sending failed.",
+     .SeeAlso = "tcpsend(),tcpreadbin()"},
+    {.Name = "tcpsend", .Make = MakeComm<TTCPClientSend>, .Category = CategoryNetIO, .Prototype = "handle;string",
+     .Description = "Sends the string <string> via tcp client with handle <handle>."},
+    {.Name = "tcphasdata", .Make = MakeComm<TTCPClientHasData>, .Category = CategoryNetIO, .Prototype = "handle",
+     .Description = "Checks whether there is data available on tcp client with handle <handle>"},
+    {.Name = "tcpsettimeout", .Make = MakeComm<TTCPClientSetTimeout>, .Category = CategoryNetIO, .Prototype = "handle;timeout",
+     .Description = "Sets the timeout on tcpclient with handle <handle> to <timeout> ms."},
+};
+// clang-format on
+
+}  // namespace
+
+const TCommFamily TcpFamily = {
+    .Rows = kTcpRows, .EndOfRun = CloseClient, .ShutDown = CloseAllClients};
 
 }  // namespace TolvoParser

@@ -1,5 +1,6 @@
-// One TCP client connection of a script. A receive thread reads the stream and queues it as
-// packages of at most the buffer size; the worker sends, asks for data and takes packages.
+// TCP for scripts: the client connection, whose receive thread reads the stream and queues it
+// as packages of at most the buffer size while the worker sends, asks for data and takes
+// packages, and the eight tcp built-ins. Connections live at most until the end of the run.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "builtins/Builtin.h"
+#include "devices/Commfamily.h"
 
 struct addrinfo;
 
@@ -104,5 +108,64 @@ class TTCPClient {
   int socket_ = -1;
   std::unique_ptr<TRecieveThread> thread_;
 };
+
+// The built-ins find a client by the number of argument 0 before truncation: 0 up to below 50
+// (49.5 is handle 49, a NaN none). A handle without a connection gives the built-in's no-data
+// value without a message. Waits, connects and sends end on a break with that value too; a
+// failed argument or a break during the arguments leaves the network alone.
+
+// tcpopen(host;port): the first free handle, or -1 (also for a host that is not a text).
+class TTCPClientOpen : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// tcpclose(handle): 1 when a connection was closed, else 0.
+class TTCPClientClose : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// tcpread(handle): the next package as text (zero bytes included), or the number 0.
+class TTCPClientRead : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// tcpreadbin(handle;arr[]): the next package's bytes as the array's elements; always 0.
+class TTCPClientReadBin : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool CheckArgs() override;
+};
+
+// tcpsendbin(handle;arr[]): each element's integer modulo 256 as one byte; the bytes sent, -1
+// when sending failed, 0 without a connection.
+class TTCPClientSendBin : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool CheckArgs() override;
+};
+
+// tcpsend(handle;string): the bytes sent, -1 when sending failed, 0 without a connection.
+class TTCPClientSend : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// tcphasdata(handle): 1 when a package is waiting, else 0.
+class TTCPClientHasData : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// tcpsettimeout(handle;timeout): 1 when set, else 0. A negative time-out waits without limit.
+class TTCPClientSetTimeout : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// The eight rows and the closing of every connection after each run.
+extern const TCommFamily TcpFamily;
 
 }  // namespace TolvoParser

@@ -1,5 +1,6 @@
-// One UDP socket of a script: it sends to one peer, and every datagram it receives makes that
-// datagram's sender the peer, so a script answers whoever spoke last.
+// UDP for scripts: the socket, which sends to one peer and makes the sender of every datagram it
+// receives the next peer (a script answers whoever spoke last), and the six udp built-ins, whose
+// sockets live from run to run until udpclose.
 #pragma once
 
 #include <netinet/in.h>
@@ -7,6 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "builtins/Builtin.h"
+#include "devices/Commfamily.h"
 
 namespace TolvoParser {
 
@@ -49,5 +53,49 @@ class TUdpSocket {
 // The port of a port text: an integer 0 to 65535 written in decimal digits with an optional sign,
 // else 0.
 uint16_t UdpPortOf(const std::string& text);
+
+// The built-ins take the lock of their handle from the handle check to their end, the wait for
+// a datagram included. A failed argument or a break during the arguments leaves the socket alone.
+
+// udpcreate(handle;address;port;timeout): -1 when the socket was made, else 0.
+class TUdpCreate : public TBuiltin<4> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// udpsendstring(handle;string): the bytes sent or -1.
+class TUdpSendString : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// udpreceivestring(handle): the datagram's text up to its first zero byte, or "".
+class TUdpReceiveString : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// udpsendbin(handle;arr[]): each element's integer modulo 256 as one byte; the bytes sent or -1.
+class TUdpSendBin : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool CheckArgs() override;
+};
+
+// udpreceivebin(handle;arr[]): the datagram's bytes as the array's elements; their count.
+class TUdpReceiveBin : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool CheckArgs() override;
+};
+
+// udpclose(handle): 0.
+class TUdpClose : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// The six rows and the closing of every socket at process end.
+extern const TCommFamily UdpFamily;
 
 }  // namespace TolvoParser

@@ -150,6 +150,17 @@ inline bool SendAll(int fd, const char* data, size_t length) {
   return true;
 }
 
+// A server script that keeps everything it receives until the client closes.
+inline TServer::Script Collects(std::string& received) {
+  return [&received](int fd, const std::atomic<bool>&) {
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  };
+}
+
 inline void WaitUntil(const std::atomic<bool>& flag, int timeoutMs = 10000) {
   const auto start = std::chrono::steady_clock::now();
   while (!flag && MillisecondsSince(start) < timeoutMs) {

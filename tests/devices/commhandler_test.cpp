@@ -59,7 +59,9 @@ TEST(SerialDescriptionTest, TextsAndTheirSettings) {
     SCOPED_TRACE(c.text);
     const std::optional<TSerialSettings> s = ParseSerialDescription(c.text);
     ASSERT_EQ(s.has_value(), c.readable);
-    if (s) EXPECT_TRUE(*s == c.settings);
+    if (s) {
+      EXPECT_TRUE(*s == c.settings);
+    }
   }
 }
 

@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
+#include "devices/Commparser.h"
 #include "tests/devices/Loopback.h"
+#include "tests/devices/NetRunner.h"
 
 namespace TolvoParser {
 namespace {
 
 using kxtest::BoundSocket;
+using kxtest::Collects;
 using kxtest::MillisecondsSince;
 using kxtest::PortOf;
 using kxtest::SendAll;
@@ -27,6 +33,17 @@ TServer::Script SendsAndHolds(std::string bytes = "") {
   return [bytes](int fd, const std::atomic<bool>& done) {
     SendAll(fd, bytes.data(), bytes.size());
     WaitUntil(done);
+  };
+}
+
+// A server script that resets the connection (closes it with a linger of 0) once a byte has come:
+// a reset before the client has seen its connection would fail the connect instead.
+TServer::Script ResetsAfterOneByte() {
+  return [](int fd, const std::atomic<bool>&) {
+    char byte;
+    ::recv(fd, &byte, 1, 0);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   };
 }
 
@@ -125,12 +142,10 @@ TEST(TcpClientTest, AddressesAreTriedInTurnUntilOneConnects) {
 }
 
 TEST(TcpClientTest, SendAfterThePeerResetGivesMinusOneWithoutSignal) {
-  TServer server(AF_INET, [](int fd, auto&) {
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  });
+  TServer server(AF_INET, ResetsAfterOneByte());
   TTCPClient client("127.0.0.1", server.Port(), 2048);
   ASSERT_TRUE(client.Connected());
+  EXPECT_EQ(client.SendBytes("g", 1), 1);
   int result = 0;
   for (int i = 0; i < 200 && result != -1; ++i) {
     result = client.SendBytes("ping", 4);
@@ -155,11 +170,7 @@ TEST(TcpClientTest, SendsEveryByteAndCountsThem) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
   std::string received;
   {
-    TServer server(AF_INET, [&](int fd, auto&) {
-      char buffer[65536];
-      ssize_t n;
-      while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, n);
-    });
+    TServer server(AF_INET, Collects(received));
     TTCPClient client("127.0.0.1", server.Port(), 2048);
     ASSERT_TRUE(client.Connected());
     EXPECT_EQ(client.SendBytes(bytes.data(), static_cast<int>(bytes.size())),
@@ -255,6 +266,168 @@ TEST(TcpClientTest, BreakEndsAWaitWithoutLimitAndASendNobodyTakes) {
   EXPECT_GE(sent, 0);
   EXPECT_LT(sent, static_cast<int>(big.size()));
   breaker.join();
+}
+
+// ---- The built-ins ----
+
+using kxtest::ByteValues;
+using kxtest::TNetRunner;
+
+// The device built-ins are started once for this whole test program (commparser_test.cpp).
+
+TEST(TcpBuiltinsTest, RowsAsRegistered) {
+  using kxtest::Is;
+  const kxtest::TNetRow rows[] = {
+      {"tcpopen", "host;port", nullptr, 2, Is<TTCPClientOpen>},
+      {"tcpclose", "handle", nullptr, 1, Is<TTCPClientClose>},
+      {"tcpread", "handle", nullptr, 1, Is<TTCPClientRead>},
+      {"tcpreadbin", "handle;arr[]", nullptr, 2, Is<TTCPClientReadBin>},
+      {"tcpsendbin", "handle;arr[]", nullptr, 2, Is<TTCPClientSendBin>},
+      {"tcpsend", "handle;string", nullptr, 2, Is<TTCPClientSend>},
+      {"tcphasdata", "handle", nullptr, 1, Is<TTCPClientHasData>},
+      {"tcpsettimeout", "handle;timeout", nullptr, 2, Is<TTCPClientSetTimeout>},
+  };
+  kxtest::ExpectNetRows(rows);
+  auto record = [](const char* name) {
+    return *std::find_if(CommFunctionTable.begin(), CommFunctionTable.end(),
+                         [&](auto* r) { return std::string(r->Name) == name; });
+  };
+  EXPECT_EQ(record("tcpopen")->Example, nullptr);
+  // tcpclose has help of its own; tcpsendbin's says that it sends.
+  EXPECT_STRNE(record("tcpclose")->Description, record("tcpsettimeout")->Description);
+  EXPECT_EQ(std::string(record("tcpsendbin")->Description).rfind("Sends", 0), 0u);
+}
+
+std::string Open(const TServer& server) { return "tcpopen('127.0.0.1';'" + server.Port() + "')"; }
+
+TEST(TcpBuiltinsTest, PackagesArriveWholeAsTextsAndArrays) {
+  std::string bytes(5000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 % 256);
+  bytes[4000] = '\0';
+  TServer first(AF_INET, SendsAndHolds(bytes));
+  TServer second(AF_INET6, SendsAndHolds(bytes));
+  TNetRunner run;
+  EXPECT_EQ(run.Go("h=" + Open(first) +
+                   ", s='', while(length(s)<5000; s=s+tcpread(h)),"
+                   " g=tcpopen('::1';" +
+                   second.Port() +
+                   "),"
+                   " while(length(b[])<5000; r=tcpreadbin(g;a[]), append(b[];a[])), r"),
+            "0");
+  EXPECT_EQ(run.Number("h"), 0);
+  EXPECT_EQ(run.Number("g"), 1);
+  EXPECT_TRUE(run.Text("s") == bytes);
+  EXPECT_EQ(run.Values("b"), ByteValues(bytes));
+}
+
+TEST(TcpBuiltinsTest, ReadsWithoutDataWaitTheTimeOutOrNothingWithoutConnection) {
+  TServer server(AF_INET, SendsAndHolds());
+  TNetRunner run;
+  auto start = Clock::now();
+  EXPECT_EQ(run.Go("h=" + Open(server) +
+                   ", t=tcpsettimeout(h;200), a[0]=7, tcpreadbin(h;a[]),"
+                   " tcpread(h)"),
+            "0");
+  EXPECT_GE(MillisecondsSince(start), 400);
+  EXPECT_EQ(run.Number("t"), 1);
+  EXPECT_EQ(run.Values("a"), std::vector<double>{7});
+  start = Clock::now();
+  EXPECT_EQ(run.Go("a[0]=7, tcpreadbin(5;a[]), x=tcphasdata(5), y=tcpsend(5;'x'), tcpread(5)"),
+            "0");
+  EXPECT_LT(MillisecondsSince(start), 100);
+  EXPECT_EQ(run.Values("a"), std::vector<double>{7});
+}
+
+TEST(TcpBuiltinsTest, HandlesAreNumbersFromZeroToBelowFiftyAndAreReused) {
+  // Connections wait in the listener's backlog; nobody needs to accept them.
+  TFd listener = BoundSocket(AF_INET, SOCK_STREAM);
+  const std::string open = "tcpopen('127.0.0.1';" + std::to_string(PortOf(listener.Get())) + ")";
+  TNetRunner run;
+  EXPECT_EQ(run.Go("for(i=0;i<51;i+=1; h[i]=" + open +
+                   "),"
+                   " a=tcpsettimeout(49.5;10), b=tcpsettimeout(0.7;10), c=tcpsettimeout(50;10),"
+                   " d=tcpsettimeout(-0.5;10), e=tcpsettimeout(0/0;10),"
+                   " f=tcpclose(0), g=tcpclose(0), k=" +
+                   open),
+            "0");
+  const std::vector<double> handles = run.Values("h");
+  ASSERT_EQ(handles.size(), 51u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(handles[static_cast<size_t>(i)], i);
+  EXPECT_EQ(handles[50], -1);
+  for (const char* used : {"a", "b", "f"}) EXPECT_EQ(run.Number(used), 1) << used;
+  for (const char* refused : {"c", "d", "e", "g"}) EXPECT_EQ(run.Number(refused), 0) << refused;
+  EXPECT_TRUE(std::all_of(TcpClients, TcpClients + kCommSlots, [](auto* c) { return !c; }));
+}
+
+TEST(TcpBuiltinsTest, OpensThatFailGiveMinusOne) {
+  std::string closedPort;
+  {
+    TFd listener = BoundSocket(AF_INET, SOCK_STREAM);
+    closedPort = std::to_string(PortOf(listener.Get()));
+  }
+  TNetRunner run;
+  for (const std::string& program :
+       {std::string("tcpopen(127;80)"), "tcpopen('127.0.0.1';" + closedPort + ")",
+        std::string("tcpopen('no-such-host.invalid';80)")}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(run.Go(program), "-1");
+  }
+}
+
+TEST(TcpBuiltinsTest, SendsTextsAndBytes) {
+  std::string received;
+  {
+    TServer server(AF_INET, Collects(received));
+    TNetRunner run;
+    EXPECT_EQ(run.Go("h=" + Open(server) +
+                     ", a[0]=65, a[1]=256, a[2]=-1, n=tcpsendbin(h;a[]),"
+                     " tcpsend(h;'xy')"),
+              "2");
+    EXPECT_EQ(run.Number("n"), 3);
+  }
+  EXPECT_EQ(received, std::string("\x41\x00\xFFxy", 5));
+  TNetRunner run;
+  EXPECT_NE(run.Go("tcpsendbin(0;5)").find("Illegal argument"), std::string::npos);
+  EXPECT_NE(run.Go("tcpreadbin(0;a)").find("Illegal argument"), std::string::npos);
+}
+
+TEST(TcpBuiltinsTest, SendAfterAResetGivesMinusOne) {
+  TServer server(AF_INET, ResetsAfterOneByte());
+  TNetRunner run;
+  EXPECT_EQ(run.Go("h=" + Open(server) +
+                   ", tcpsend(h;'g'), r=0, i=0,"
+                   " while((r!=-1) & (i<200); r=tcpsend(h;'ping'), sleep(10), i+=1), r"),
+            "-1");
+}
+
+TEST(TcpBuiltinsTest, ConnectionsEndWithTheRunThatOpenedThem) {
+  TFd listener = BoundSocket(AF_INET, SOCK_STREAM);
+  const std::string open = "tcpopen('127.0.0.1';" + std::to_string(PortOf(listener.Get())) + ")";
+  TNetRunner run;
+  EXPECT_EQ(run.Go("h=" + open, "$g=" + open), "0");
+  EXPECT_EQ(run.Number("h"), 0);
+  EXPECT_EQ(run.Go("tcphasdata(0) + tcpclose(0)"), "0");
+}
+
+TEST(TcpBuiltinsTest, BreakEndsAReadWithoutLimit) {
+  TServer server(AF_INET, SendsAndHolds());
+  TNetRunner run;
+  const auto start = Clock::now();
+  const std::string result =
+      run.GoBreakingAfter(100, "h=" + Open(server) + ", tcpsettimeout(h;-1), tcpread(h)");
+  EXPECT_EQ(result.rfind("Error: ", 0), 0u) << result;
+  EXPECT_LT(MillisecondsSince(start), 2000);
+}
+
+TEST(TcpBuiltinsTest, AFailedArgumentSendsNothing) {
+  std::string received;
+  {
+    TServer server(AF_INET, Collects(received));
+    TNetRunner run;
+    EXPECT_EQ(run.Go("h=" + Open(server) + ", tcpsend(h;execute('no-such-command-kx';''))"),
+              "Error: Execute failed (maybe unknown command)");
+  }
+  EXPECT_EQ(received, "");
 }
 
 }  // namespace

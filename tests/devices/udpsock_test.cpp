@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
+#include "devices/Commparser.h"
 #include "tests/devices/Loopback.h"
+#include "tests/devices/NetRunner.h"
 
 namespace TolvoParser {
 namespace {
@@ -165,6 +171,188 @@ TEST(UdpSocketTest, WaitWorksAboveDescriptor1023) {
   const int port = SenderPort(pair);
   SendTo(pair.peer.Get(), "high", port);
   EXPECT_EQ(pair.Receive(1000), "high");
+}
+
+// ---- The built-ins ----
+
+using kxtest::ByteValues;
+using kxtest::TNetRunner;
+
+// The device built-ins are started once for this whole test program (commparser_test.cpp).
+
+class UdpBuiltinsTest : public ::testing::Test {
+ protected:
+  // Sockets outlive runs: each test starts with none.
+  void TearDown() override {
+    for (int i = 0; i < kCommSlots; ++i) {
+      std::lock_guard lock(CommLocks[i]);
+      delete UdpSockets[i];
+      UdpSockets[i] = nullptr;
+    }
+  }
+  // udpcreate of handle aimed at the peer.
+  std::string Create(int handle, int timeout) const {
+    return "udpcreate(" + std::to_string(handle) + ";'127.0.0.1';" +
+           std::to_string(PortOf(peer.Get())) + ";" + std::to_string(timeout) + ")";
+  }
+
+  TNetRunner run;
+  TFd peer = BoundSocket(AF_INET, SOCK_DGRAM);
+};
+
+TEST_F(UdpBuiltinsTest, AnswersGoToWhoeverSentTheLastDatagram) {
+  TFd other = BoundSocket(AF_INET, SOCK_DGRAM);
+  std::string first, second;
+  std::thread script([&] {
+    int client = -1;
+    first = ReceiveFrom(peer.Get(), 5000, &client);
+    SendTo(other.Get(), "answer", client);
+    second = ReceiveFrom(other.Get(), 5000);
+  });
+  EXPECT_EQ(run.Go("k=" + Create(0, 5000) +
+                   ", c=udpsendstring(0;'hello'), r=udpreceivestring(0),"
+                   " s=udpsendstring(0;'again')"),
+            "5");
+  script.join();
+  EXPECT_EQ(run.Number("k"), -1);
+  EXPECT_EQ(run.Number("c"), 5);
+  EXPECT_EQ(first, "hello");
+  EXPECT_EQ(run.Text("r"), "answer");
+  EXPECT_EQ(second, "again");
+  EXPECT_EQ(ReceiveFrom(peer.Get(), 50), "");
+}
+
+TEST_F(UdpBuiltinsTest, BytesArriveUnchangedInArraysAndUpToTheFirstZeroInTexts) {
+  const std::string withZero("ab\0cd", 5);
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+  const std::string longest(2047, '\xE9');
+  std::string sent;
+  std::thread script([&] {
+    int client = -1;
+    ReceiveFrom(peer.Get(), 5000, &client);
+    for (const std::string& d : {withZero, withZero, all, longest}) SendTo(peer.Get(), d, client);
+    sent = ReceiveFrom(peer.Get(), 5000);
+  });
+  EXPECT_EQ(run.Go(Create(0, 5000) +
+                   ", udpsendstring(0;'go'), s=udpreceivestring(0), n=udpreceivebin(0;a[]),"
+                   " m=udpreceivebin(0;b[]), l=udpreceivebin(0;c[]),"
+                   " x[0]=65, x[1]=256, x[2]=-1, x[3]=128.7, udpsendbin(0;x[])"),
+            "4");
+  script.join();
+  EXPECT_EQ(run.Text("s"), "ab");
+  EXPECT_EQ(run.Number("n"), 5);
+  EXPECT_EQ(run.Values("a"), (std::vector<double>{97, 98, 0, 99, 100}));
+  EXPECT_EQ(run.Number("m"), 256);
+  EXPECT_EQ(run.Values("b"), ByteValues(all));
+  EXPECT_EQ(run.Number("l"), 2047);
+  EXPECT_EQ(run.Values("c"), ByteValues(longest));
+  EXPECT_EQ(sent, std::string("\x41\x00\xFF\x80", 4));
+}
+
+TEST_F(UdpBuiltinsTest, TimeOutGivesNothingAndEmptiesTheArray) {
+  const auto start = Clock::now();
+  EXPECT_EQ(run.Go("a[0]=1, a[1]=2, " + Create(0, 100) +
+                   ", s=udpreceivestring(0), n=udpreceivebin(0;a[])"),
+            "0");
+  EXPECT_GE(MillisecondsSince(start), 200);
+  EXPECT_EQ(run.Text("s"), "");
+  EXPECT_TRUE(run.Values("a").empty());
+}
+
+TEST_F(UdpBuiltinsTest, HandlesZeroToFortyNineAndTheirMessages) {
+  const std::string port = std::to_string(PortOf(peer.Get()));
+  struct Case {
+    std::string program;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"udpcreate(-1;'127.0.0.1';5025;10)", "Error: udpcreate: Illegal handle value"},
+      {"udpcreate(50;'127.0.0.1';5025;10)", "Error: udpcreate: Illegal handle value"},
+      {"udpclose(-1)", "Error: udpsendstring: Illegal handle value"},
+      {"udpsendstring(50;'x')", "Error: udpsendstring: Illegal handle value"},
+      {"udpreceivestring(-1)", "Error: udpsendstring: Illegal handle value"},
+      {"udpsendbin(50;a[])", "Error: udpsendbin: Illegal handle value"},
+      {"udpreceivebin(-1;a[])", "Error: udpreceivebin: Illegal handle value"},
+      {"udpsendstring(3;'x')", "Error: udpsendstring: UDP socket has not been created"},
+      {"udpreceivestring(3)", "Error: udpsendstring: UDP socket has not been created"},
+      {"udpsendbin(3;a[])", "Error: udpsendbin: UDP socket has not been created"},
+      {"udpreceivebin(3;a[])", "Error: udpreceivebin: UDP socket has not been created"},
+      {"udpclose(3)", "0"},
+      {"udpclose(-0.5)", "0"},
+      // A high handle is usable and closable by every built-in.
+      {"udpcreate(49.9;'127.0.0.1';" + port + ";100), udpsendstring(49;'x49')", "3"},
+      {"a[0]=1, udpsendbin(49;a[])", "1"},
+      {"udpreceivebin(49;a[])", "0"},
+      {"udpclose(49), udpsendstring(49;'y')",
+       "Error: udpsendstring: UDP socket has not been created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(run.Go(c.program), c.result);
+  }
+  EXPECT_EQ(ReceiveFrom(peer.Get(), 1000), "x49");
+  EXPECT_EQ(ReceiveFrom(peer.Get(), 1000), std::string(1, '\1'));
+  for (const char* program : {"udpsendbin(0;5)", "udpreceivebin(0;a)", "udpreceivebin(0;a[0]+1)"}) {
+    SCOPED_TRACE(program);
+    EXPECT_NE(run.Go(program).find("Illegal argument"), std::string::npos);
+  }
+}
+
+TEST_F(UdpBuiltinsTest, HostNamesAndPortsOutOfRangeGiveSocketsThatCannotSend) {
+  EXPECT_EQ(run.Go("k=udpcreate(0;'localhost';5025;10), udpsendstring(0;'x')"), "-1");
+  EXPECT_EQ(run.Number("k"), -1);
+  EXPECT_EQ(run.Go("k=udpcreate(1;'127.0.0.1';70000;10), udpsendstring(1;'x')"), "-1");
+  EXPECT_EQ(run.Number("k"), -1);
+}
+
+TEST_F(UdpBuiltinsTest, BreakEndsAWaitWithoutLimit) {
+  const auto start = Clock::now();
+  EXPECT_EQ(run.GoBreakingAfter(100, Create(0, -1) + ", udpreceivestring(0)"), "Error: Stopped");
+  EXPECT_LT(MillisecondsSince(start), 2000);
+}
+
+TEST_F(UdpBuiltinsTest, SocketsLastFromRunToRunUntilClosed) {
+  EXPECT_EQ(run.Go(Create(0, 1000)), "-1");
+  EXPECT_EQ(run.Go("udpsendstring(0;'second')"), "6");
+  EXPECT_EQ(ReceiveFrom(peer.Get(), 1000), "second");
+  EXPECT_EQ(run.Go("udpclose(0), udpsendstring(0;'x')"),
+            "Error: udpsendstring: UDP socket has not been created");
+}
+
+TEST_F(UdpBuiltinsTest, AFailedOrBrokenArgumentLeavesTheSocketAlone) {
+  EXPECT_EQ(run.Go(Create(0, 1000)), "-1");
+  EXPECT_EQ(run.Go("udpsendstring(0;execute('no-such-command-kx';''))"),
+            "Error: Execute failed (maybe unknown command)");
+  EXPECT_EQ(run.Go("udpcreate(0;execute('no-such-command-kx';'');1;1)"),
+            "Error: Execute failed (maybe unknown command)");
+  EXPECT_EQ(run.GoBreakingAfter(50, "udpsendstring(0;string(sleep(300)))").rfind("Error: ", 0), 0u);
+  EXPECT_EQ(ReceiveFrom(peer.Get(), 100), "");
+  // The socket made first is still there, aimed at the peer.
+  EXPECT_EQ(run.Go("udpsendstring(0;'still')"), "5");
+  EXPECT_EQ(ReceiveFrom(peer.Get(), 1000), "still");
+}
+
+TEST_F(UdpBuiltinsTest, RowsAsRegistered) {
+  using kxtest::Is;
+  const kxtest::TNetRow rows[] = {
+      {"udpcreate", "handle;address;port;timeout", nullptr, 4, Is<TUdpCreate>},
+      {"udpsendstring", "handle;string", nullptr, 2, Is<TUdpSendString>},
+      {"udpreceivestring", "handle", nullptr, 1, Is<TUdpReceiveString>},
+      {"udpsendbin", "handle;arr[]", "na", 2, Is<TUdpSendBin>},
+      {"udpreceivebin", "handle;arr[]", "na", 2, Is<TUdpReceiveBin>},
+      {"udpclose", "handle", nullptr, 1, Is<TUdpClose>},
+  };
+  kxtest::ExpectNetRows(rows);
+}
+
+TEST_F(UdpBuiltinsTest, EveryHelpExampleParses) {
+  for (const TCommRow& row : UdpFamily.Rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_NE(row.Example, nullptr);
+    EXPECT_NE(row.ExampleText, nullptr);
+    EXPECT_EQ(run.Prepare(row.Example), "");
+  }
 }
 
 }  // namespace
