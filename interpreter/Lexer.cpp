@@ -95,7 +95,7 @@ bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
       s.SkipWhite = true;
       return SetParseError(s, "Comment not closed");
     }
-    AddCodePos(6);  // at the end of what came before, white space included
+    AddCodePos(CodeComment);  // at the end of what came before, white space included
   }
 }
 

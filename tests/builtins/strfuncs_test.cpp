@@ -236,7 +236,8 @@ TEST(StringBuiltins, ReplaceStoresTheText) {
 TEST(StringBuiltins, ReplaceAfterAFailedArgumentChangesNothing) {
   TProgramRunner runner;
   ASSERT_EQ(runner.Run("v='abc', replace(v;'b';w)"), "Error: Variable w has no value");
-  auto* v = static_cast<TolvoParser::TVarEntry*>(runner.Page.Vars.FindVariable("v", 0));
+  auto* v = static_cast<TolvoParser::TVarEntry*>(
+      runner.Page.Vars.FindVariable("v", TolvoParser::VarScalar));
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(v->IsString);
   EXPECT_EQ(v->Text, "abc");
