@@ -125,11 +125,14 @@ class TServer {
  private:
   void Run() {
     pollfd p{listener_.Get(), POLLIN, 0};
-    while (!done_) {
-      if (::poll(&p, 1, 10) != 1) continue;
-      TFd connection(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (connection.Get() >= 0) script_(connection.Get(), done_);
-      return;
+    // A connection made just before the destructor ran is still served.
+    for (;;) {
+      if (::poll(&p, 1, 10) == 1) {
+        TFd connection(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (connection.Get() >= 0) script_(connection.Get(), done_);
+        return;
+      }
+      if (done_) return;
     }
   }
 

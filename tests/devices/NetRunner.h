@@ -36,11 +36,13 @@ class TNetRunner : public TDeviceRunner {
   }
   // The page's text variable, or "?" when there is none.
   std::string Text(const std::string& name) {
-    auto* scalar = static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, 0));
+    auto* scalar =
+        static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarScalar));
     return scalar != nullptr ? scalar->Text : "?";
   }
   std::vector<double> Values(const std::string& name) {
-    auto* array = static_cast<TolvoParser::TArrayEntry*>(Page.Vars.FindVariable(name, 1));
+    auto* array =
+        static_cast<TolvoParser::TArrayEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarArray));
     if (array == nullptr) return {-12345};
     return std::vector<double>(array->Data, array->Data + array->Length);
   }
