@@ -11,7 +11,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "builtins/Argnodes.h"
+#include "devices/Commparser.h"
 #include "platform/Fdwait.h"
 #include "platform/Serialspeed.h"
 
@@ -348,5 +351,203 @@ bool TCommHandler::Write(const void* data, size_t count, const std::atomic<bool>
 bool TCommHandler::WriteString(const std::string& text, const std::atomic<bool>* breakFlag) {
   return Write(text.data(), std::min(text.size(), text.find('\0')), breakFlag);
 }
+
+namespace {
+
+// A text argument as the handler takes it: up to its first zero byte.
+std::string CText(const TReturnValue& value) {
+  std::string text = value.GetString();
+  text.resize(std::min(text.size(), text.find('\0')));
+  return text;
+}
+
+bool ValidPort(int32_t port) { return port >= 0 && port < kCommSlots; }
+
+// The port checks of commopen and commclose.
+bool CheckPortNumber(int32_t port, TCalcInfo* info) {
+  if (ValidPort(port)) return true;
+  info->SetError("Illegal port number");
+  return false;
+}
+
+// The port checks of the others: the handler of an open port, or null with the error.
+TCommHandler* CheckPortOpen(int32_t port, TCalcInfo* info) {
+  if (!ValidPort(port)) {
+    info->SetError("OpenComm: Illegal port number");
+    return nullptr;
+  }
+  if (CommHandlers[port] == nullptr) info->SetError("Port has not been opened");
+  return CommHandlers[port];
+}
+
+// Runs work on the handler of an open port under the port's lock, or gives the port's error.
+template <class Work>
+void WithOpenPort(int32_t port, TCalcInfo* info, Work work) {
+  TCommHandler* handler = CheckPortOpen(port, info);
+  if (handler == nullptr) return;
+  std::lock_guard lock(CommLocks[port]);
+  work(*handler);
+}
+
+// The binary built-ins test the number before truncation: 0 to 255 (a NaN passes).
+bool InByteRange(double port) { return !(port < 0 || port > 255); }
+
+}  // namespace
+
+void TOpenComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  const int32_t port = IntArg(0);
+  const int32_t timeout = IntArg(2);
+  if (!CheckPortNumber(port, info)) return;
+  std::lock_guard lock(CommLocks[port]);
+  delete CommHandlers[port];
+  CommHandlers[port] = nullptr;
+  auto handler = std::make_unique<TCommHandler>(
+      static_cast<uint32_t>(port) + 1, CText(ArgValues[1]), timeout / 10, 0, timeout, true);
+  if (!handler->Open()) return;
+  CommHandlers[port] = handler.release();
+  result->SetNumber(1);
+}
+
+void TCloseComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  const int32_t port = IntArg(0);
+  if (!CheckPortNumber(port, info)) return;
+  std::lock_guard lock(CommLocks[port]);
+  delete CommHandlers[port];
+  CommHandlers[port] = nullptr;
+}
+
+void TWriteComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
+    handler.WriteString(ArgValues[1].GetString(), &info->BreakRequested);
+  });
+}
+
+void TReadComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
+    if (!handler.ReadLine(&info->BreakRequested)) return;
+    const std::string& line = handler.ReceiveBuffer;
+    result->SetString(line.substr(0, line.find('\0')));
+  });
+}
+
+void TReadCommCnt::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
+    const int32_t count = IntArg(1);
+    if (count < 0) return info->SetError("CommRead: Illegal char count");
+    const std::string text = handler.ReadText(count, &info->BreakRequested);
+    result->SetString(text.substr(0, text.find('\0')));
+  });
+}
+
+void TLineTerm::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
+    handler.SetTerminator(CText(ArgValues[1]));
+    result->SetNumber(1);
+  });
+}
+
+bool TReadCommBin::CheckArgs() {
+  if (!IsArrayVariable(Args[1])) return false;
+  MarkTarget(Args[1]);
+  return true;
+}
+
+void TReadCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  if (!IsArrayVariable(Args[1])) {
+    return info->SetError("CommReadBin: Second parameter is not an array");
+  }
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  if (!InByteRange(Arg(0))) return info->SetError("CommReadBin: Illegal port number");
+  WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
+    TArrayEntry* array = BoundArray(Args[1]);
+    if (array == nullptr) return;
+    // The count only bounds the read; the buffer grows with what comes.
+    const int64_t count = std::clamp<int64_t>(IntArg(2), 0, kMaxArrayLength);
+    const std::string bytes = handler.ReadText(count, &info->BreakRequested);
+    // Emptied also when nothing came.
+    StoreBytes(array, bytes.data(), bytes.size());
+    result->SetNumber(bytes.empty() ? 0 : 1);
+  });
+}
+
+bool TWriteCommBin::CheckArgs() { return IsArrayVariable(Args[1]); }
+
+void TWriteCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  if (!IsArrayVariable(Args[1])) {
+    return info->SetError("CommWriteBin: Second parameter is not an array");
+  }
+  TFunction::Evaluate(info, result);
+  if (RunStopped(info)) return;
+  if (!InByteRange(Arg(0))) return info->SetError("CommWriteBin: Illegal comm port number");
+  WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
+    const TArrayEntry* array = BoundArray(Args[1]);
+    if (array == nullptr) return;
+    const std::vector<uint8_t> bytes = ArrayBytes(array);
+    handler.Write(bytes.data(), bytes.size(), &info->BreakRequested);
+  });
+}
+
+namespace {
+
+// A port lives at most until the end of the run that opened it.
+void ClosePort(int slot) {
+  delete CommHandlers[slot];
+  CommHandlers[slot] = nullptr;
+}
+
+void CloseAllPorts() {
+  for (int slot = 0; slot < kCommSlots; ++slot) ClosePort(slot);
+}
+
+constexpr const char* kSeeOpen = "commopen(portno;descr;timeout)";
+
+// clang-format off
+constexpr TCommRow kSerialRows[] = {
+    {.Name = "commopen", .Make = MakeComm<TOpenComm>, .Category = CategorySerialIO, .Prototype = "portno;desc;timeout",
+     .Description = "Opens serial port number <portno> using communication parameters <desc> and a read timeout of <timeout> milliseconds. <desc> is a string in the format:\n'baud=xxxx parity=x stop=x data=x'\nThe first serial port has the port number 0. The port is automatically closed when the execution in the calculator terminates. It also can be reopened without closing it to change for example the baud rate etc.",
+     .Example = "commopen(0;'baud=9600 parity=N stop=1 data=8';3000),\ncommwrite(0;'hello')",
+     .ExampleText = "This opens serial port 1 and writes 'hello' to it.",
+     .SeeAlso = "commclose(portno)"},
+    {.Name = "commclose", .Make = MakeComm<TCloseComm>, .Category = CategorySerialIO, .Prototype = "portno",
+     .Description = "This closes serial port number <portno> if it has been opened before. ",
+     .SeeAlso = kSeeOpen},
+    {.Name = "commwrite", .Make = MakeComm<TWriteComm>, .Category = CategorySerialIO, .Prototype = "portno;s",
+     .Description = "This writes the string <s> to serial port number <portno>. The port must have been opened before using the commopen() function.",
+     .SeeAlso = "commopen(portno;descr;timeout),commread(portno;count),commreadln(portno)"},
+    {.Name = "commreadln", .Make = MakeComm<TReadComm>, .Category = CategorySerialIO, .Prototype = "portno",
+     .Description = "This reads a line from serial port number <portno> and returns it as a text string. The port must have been opened before using the commopen() function. Per default the line is ended when a carriage return character is read. This can be changed by using the commlineterm() function.",
+     .SeeAlso = "commopen(portno;descr;timeout),commread(portno;count),commlineterm(portno;s)"},
+    {.Name = "commread", .Make = MakeComm<TReadCommCnt>, .Category = CategorySerialIO, .Prototype = "portno;count",
+     .Description = "This reads <count> bytes from serial port number <portno> and returns it as a text string. ",
+     .SeeAlso = "commopen(portno;descr;timeout),commreadln(portno)"},
+    {.Name = "commlineterm", .Make = MakeComm<TLineTerm>, .Category = CategorySerialIO, .Prototype = "portno;s",
+     .Description = "This sets the line termination string for serial port number <portno>. The default line termination string consists of the character chr(13) (carriage return). The port must have been opened before using the commopen() function.",
+     .SeeAlso = "commopen(portno;descr;timeout),commreadln(portno)"},
+    {.Name = "commreadbin", .Make = MakeComm<TReadCommBin>, .Category = CategorySerialIO, .Prototype = "portno;arr[];c", .ArgKinds = "nan",
+     .Description = "This reads maximum of <c> count bytes from device with id <id> and puts the ASCII values into array <arr[]>.This function is used to recieve binary data also containing zeros etc.. The function returns true (-1) if the read was successful.",
+     .SeeAlso = kSeeOpen},
+    {.Name = "commwritebin", .Make = MakeComm<TWriteCommBin>, .Category = CategorySerialIO, .Prototype = "portno;arr[]", .ArgKinds = "na",
+     .Description = "This writes the array <arr> as binary data to serial port number <portno>.Each element of <arr> is converted into its ASCII value and transmitted as one byte. Using this function it is possible totransmit binary data also containing zeros etc.. The port must have been opened before using this function.",
+     .SeeAlso = kSeeOpen},
+};
+// clang-format on
+
+}  // namespace
+
+const TCommFamily SerialFamily = {
+    .Rows = kSerialRows, .EndOfRun = ClosePort, .ShutDown = CloseAllPorts};
 
 }  // namespace TolvoParser

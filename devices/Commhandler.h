@@ -1,5 +1,7 @@
-// One open serial port of a script: the settings read from its description, read time-outs as
-// the scripts give them, a line terminator, and reads and writes that a run's break also ends.
+// Serial ports for scripts: the handler of one open port (the settings read from its
+// description, read time-outs as the scripts give them, a line terminator, and reads and writes
+// that a run's break also ends) and the eight comm built-ins. Ports close at the end of the run
+// that opened them.
 #pragma once
 
 #include <termios.h>
@@ -10,6 +12,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "builtins/Builtin.h"
+#include "devices/Commfamily.h"
 
 namespace TolvoParser {
 
@@ -93,5 +98,62 @@ class TCommHandler {
   std::vector<char> ahead_;  // bytes read from the device and not yet handed out
   size_t aheadStart_ = 0;
 };
+
+// The built-ins hold the lock of their port number while they use its handler. Reads and writes
+// end on a break with what they have; a failed argument or a break during the arguments leaves
+// the port alone.
+
+// commopen(portno;desc;timeout): 1 when port portno (system port portno + 1) was opened, else 0.
+class TOpenComm : public TBuiltin<3> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// commclose(portno): 0.
+class TCloseComm : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// commwrite(portno;s): 0.
+class TWriteComm : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// commreadln(portno): the line without its terminator, or the number 0.
+class TReadComm : public TBuiltin<1> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// commread(portno;count): up to count bytes as text (up to the first zero byte).
+class TReadCommCnt : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// commlineterm(portno;s): 1.
+class TLineTerm : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+};
+
+// commreadbin(portno;arr[];c): up to c bytes as the array's elements; 1 when any came, else 0.
+class TReadCommBin : public TBuiltin<3> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool CheckArgs() override;
+};
+
+// commwritebin(portno;arr[]): each element's integer modulo 256 as one byte; 0.
+class TWriteCommBin : public TBuiltin<2> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool CheckArgs() override;
+};
+
+// The eight rows and the closing of every port after each run.
+extern const TCommFamily SerialFamily;
 
 }  // namespace TolvoParser

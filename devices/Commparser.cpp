@@ -4,6 +4,7 @@
 #include <exception>
 #include <iterator>
 
+#include "devices/Commhandler.h"
 #include "devices/Consolefuncs.h"
 #include "devices/Tcpio.h"
 #include "devices/Udpsock.h"
@@ -30,6 +31,7 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &SerialFamily,
     &UdpFamily,
     &TcpFamily,
 };

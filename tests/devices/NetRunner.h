@@ -55,7 +55,7 @@ inline std::vector<double> ByteValues(const std::string& bytes) {
   return values;
 }
 
-// One registered row of a network family.
+// One registered row of a device family.
 struct TNetRow {
   const char* name;
   const char* prototype;
@@ -69,8 +69,8 @@ bool Is(TolvoParser::TFunction* f) {
   return typeid(*f) == typeid(T);
 }
 
-// The rows stand in this order from the first one's name, in the "Net-IO" category.
-inline void ExpectNetRows(std::span<const TNetRow> rows) {
+// The rows stand in this order from the first one's name, in the category (by its shared text).
+inline void ExpectRows(std::span<const TNetRow> rows, const char* category) {
   using namespace TolvoParser;
   const auto first = std::find_if(CommFunctionTable.begin(), CommFunctionTable.end(),
                                   [&](auto* r) { return std::string(r->Name) == rows[0].name; });
@@ -80,7 +80,7 @@ inline void ExpectNetRows(std::span<const TNetRow> rows) {
     SCOPED_TRACE(row.name);
     TFunctionCreatorBase* r = first[static_cast<ptrdiff_t>(i)];
     EXPECT_STREQ(r->Name, row.name);
-    EXPECT_EQ(r->Category, CategoryNetIO);
+    EXPECT_EQ(r->Category, category);
     EXPECT_STREQ(r->Prototype, row.prototype);
     if (row.kinds == nullptr) {
       EXPECT_EQ(r->ArgKinds, nullptr);

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "devices/Commparser.h"
 #include "tests/devices/Loopback.h"
+#include "tests/devices/NetRunner.h"
 
 namespace TolvoParser {
 namespace {
@@ -291,6 +294,184 @@ TEST(CommHandlerTest, ADeviceThatHangsUpEndsTheReadAtOnce) {
   EXPECT_LT(MillisecondsSince(start), 2000);
   hangUp.join();
   EXPECT_FALSE(port->Write("x", 1));
+}
+
+// ---- The built-ins ----
+
+using kxtest::ByteValues;
+using kxtest::TNetRunner;
+
+// Script port 0 is system port 1: TESSIVANE_COM1 names the pty.
+class SerialBuiltinsTest : public ::testing::Test {
+ protected:
+  static std::string Open(int port, int timeout) {
+    return "commopen(" + std::to_string(port) + ";'" + kDescription + "';" +
+           std::to_string(timeout) + ")";
+  }
+
+  void TearDown() override {
+    for (std::thread& sender : senders_) sender.join();
+  }
+  // The device sends the bytes ms milliseconds from now.
+  void SendAfter(int ms, std::string bytes) {
+    senders_.emplace_back([this, ms, bytes] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      device.Send(bytes);
+    });
+  }
+
+  TPtyDevice device{1};
+  TNetRunner run;
+
+ private:
+  std::vector<std::thread> senders_;
+};
+
+TEST_F(SerialBuiltinsTest, LinesTextsAndTheirTimeOuts) {
+  // An open drops what came before it: the device answers once the program runs.
+  SendAfter(100, "abc\rab");
+  const auto start = Clock::now();
+  EXPECT_EQ(run.Go("k=" + Open(0, 400) + ", a=commreadln(0), b=commreadln(0)"), "0");
+  EXPECT_GE(MillisecondsSince(start), 500);
+  EXPECT_EQ(run.Number("k"), 1);
+  EXPECT_EQ(run.Text("a"), "abc");
+  SendAfter(100, "xy\r");
+  EXPECT_EQ(run.Go(Open(0, 1000) + ", commreadln(0)"), "xy");
+
+  SendAfter(100, "one\rtwo\r\nthree");
+  EXPECT_EQ(
+      run.Go(Open(0, 1000) + ", a=commreadln(0), t=commlineterm(0;chr(13)+chr(10)),"
+                             " b=commreadln(0), c=commread(0;3), d=commread(0;0), commread(0;5)"),
+      "ee");
+  EXPECT_EQ(run.Text("a"), "one");
+  EXPECT_EQ(run.Number("t"), 1);
+  EXPECT_EQ(run.Text("b"), "two");
+  EXPECT_EQ(run.Text("c"), "thr");
+  EXPECT_EQ(run.Text("d"), "");
+  // A new open has a carriage return as its terminator again.
+  SendAfter(100, "p\r\n");
+  EXPECT_EQ(run.Go(Open(0, 1000) + ", commlineterm(0;'x'), " + Open(0, 1000) + ", commreadln(0)"),
+            "p");
+  SendAfter(100, "q\r");
+  EXPECT_EQ(run.Go(Open(0, 1000) + ", commlineterm(0;''), a=commreadln(0), commread(0;2)"), "q\r");
+  EXPECT_EQ(run.Number("a"), 0);
+}
+
+TEST_F(SerialBuiltinsTest, BytesPassUnchangedBothWays) {
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+  SendAfter(100, all);
+  EXPECT_EQ(
+      run.Go(Open(0, 1000) + ", for(i=0;i<256;i+=1; w[i]=i), w[256]=256, w[257]=-1, w[258]=65.9,"
+                             " commwritebin(0;w[]), n=commreadbin(0;a[];1000)"),
+      "1");
+  EXPECT_EQ(device.Received(259), all + std::string("\x00\xFF\x41", 3));
+  EXPECT_EQ(run.Values("a"), ByteValues(all));
+  const auto start = Clock::now();
+  EXPECT_EQ(run.Go("a[0]=1, " + Open(0, 1000) + ", commreadbin(0;a[];-5)"), "0");
+  EXPECT_LT(MillisecondsSince(start), 900);
+  EXPECT_TRUE(run.Values("a").empty());
+  EXPECT_EQ(run.Go(Open(0, 100) + ", commwrite(0;'ab'), commwrite(-0.5;'e')"), "0");
+  EXPECT_EQ(device.Received(3, 100), "abe");
+}
+
+TEST_F(SerialBuiltinsTest, PortChecksAndTheirMessages) {
+  struct Case {
+    const char* program;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"commopen(50;'';100)", "Error: Illegal port number"},
+      {"commclose(-1)", "Error: Illegal port number"},
+      {"commclose(3)", "0"},
+      {"commwrite(50;'x')", "Error: OpenComm: Illegal port number"},
+      {"commwrite(3;'x')", "Error: Port has not been opened"},
+      {"commreadln(3)", "Error: Port has not been opened"},
+      {"commread(3;-1)", "Error: Port has not been opened"},
+      {"commlineterm(-1;'x')", "Error: OpenComm: Illegal port number"},
+      {"commwritebin(300;a[])", "Error: CommWriteBin: Illegal comm port number"},
+      {"commwritebin(-0.5;a[])", "Error: CommWriteBin: Illegal comm port number"},
+      {"commwritebin(100;a[])", "Error: OpenComm: Illegal port number"},
+      {"commwritebin(0/0;a[])", "Error: Port has not been opened"},
+      {"commreadbin(255.5;a[];1)", "Error: CommReadBin: Illegal port number"},
+      {"commreadbin(255;a[];1)", "Error: OpenComm: Illegal port number"},
+      {"commread(0;-1)", "Error: Port has not been opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(run.Go(c.program), c.result);
+  }
+  EXPECT_EQ(run.Go(Open(0, 100) + ", commread(0;-1)"), "Error: CommRead: Illegal char count");
+  for (const char* program : {"commwritebin(0;5)", "commreadbin(0;a;1)"}) {
+    SCOPED_TRACE(program);
+    EXPECT_NE(run.Go(program).find("Illegal argument"), std::string::npos);
+  }
+}
+
+TEST_F(SerialBuiltinsTest, PortsCloseWithTheRunThatOpenedThem) {
+  EXPECT_EQ(run.Go("commwrite(0;'x')", Open(0, 100)), "Error: Port has not been opened");
+  EXPECT_EQ(run.Go(Open(0, 100)), "1");
+  EXPECT_EQ(run.Go("commwrite(0;'x')"), "Error: Port has not been opened");
+}
+
+TEST_F(SerialBuiltinsTest, OpensThatFailGiveZero) {
+  ::setenv("TESSIVANE_COM2", ::getenv("TESSIVANE_COM1"), 1);
+  ::setenv("TESSIVANE_COM3", "/nonexistent/tty", 1);
+  EXPECT_EQ(run.Go("a=" + Open(0, 100) + ", b=" + Open(1, 100) + ", c=" + Open(2, 100) +
+                   ", d=commopen(0;'baud=fast';100)"),
+            "0");
+  EXPECT_EQ(run.Number("a"), 1);
+  EXPECT_EQ(run.Number("b"), 0);
+  EXPECT_EQ(run.Number("c"), 0);
+  ::unsetenv("TESSIVANE_COM2");
+  ::unsetenv("TESSIVANE_COM3");
+  // The port whose description could not be read is not left open.
+  EXPECT_EQ(run.Go("commwrite(0;'x')"), "Error: Port has not been opened");
+}
+
+TEST_F(SerialBuiltinsTest, BreakEndsAReadWithoutLimitAndAWriteNobodyTakes) {
+  for (const std::string& program :
+       {Open(0, 0) + ", commreadln(0)",
+        Open(0, 100) + ", s='x', for(i=0;i<20;i+=1; s=s+s), commwrite(0;s)"}) {
+    SCOPED_TRACE(program);
+    const auto start = Clock::now();
+    const std::string result = run.GoBreakingAfter(200, program);
+    EXPECT_EQ(result.rfind("Error: ", 0), 0u) << result;
+    EXPECT_LT(MillisecondsSince(start), 2000);
+  }
+}
+
+TEST_F(SerialBuiltinsTest, ADeviceThatHangsUpEndsTheReadAtOnce) {
+  std::thread hangUp([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    device.CloseMaster();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(run.Go(Open(0, 10000) + ", commreadln(0)"), "0");
+  EXPECT_LT(MillisecondsSince(start), 2000);
+  hangUp.join();
+}
+
+TEST_F(SerialBuiltinsTest, AFailedArgumentWritesNothing) {
+  EXPECT_EQ(run.Go(Open(0, 100) + ", commwrite(0;execute('no-such-command-kx';''))"),
+            "Error: Execute failed (maybe unknown command)");
+  EXPECT_EQ(device.Received(1, 100), "");
+}
+
+TEST_F(SerialBuiltinsTest, RowsAsRegisteredAndTheExampleParses) {
+  using kxtest::Is;
+  const kxtest::TNetRow rows[] = {
+      {"commopen", "portno;desc;timeout", nullptr, 3, Is<TOpenComm>},
+      {"commclose", "portno", nullptr, 1, Is<TCloseComm>},
+      {"commwrite", "portno;s", nullptr, 2, Is<TWriteComm>},
+      {"commreadln", "portno", nullptr, 1, Is<TReadComm>},
+      {"commread", "portno;count", nullptr, 2, Is<TReadCommCnt>},
+      {"commlineterm", "portno;s", nullptr, 2, Is<TLineTerm>},
+      {"commreadbin", "portno;arr[];c", "nan", 3, Is<TReadCommBin>},
+      {"commwritebin", "portno;arr[]", "na", 2, Is<TWriteCommBin>},
+  };
+  kxtest::ExpectRows(rows, CategorySerialIO);
+  EXPECT_EQ(run.Prepare(SerialFamily.Rows[0].Example), "");
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST(TcpBuiltinsTest, RowsAsRegistered) {
       {"tcphasdata", "handle", nullptr, 1, Is<TTCPClientHasData>},
       {"tcpsettimeout", "handle;timeout", nullptr, 2, Is<TTCPClientSetTimeout>},
   };
-  kxtest::ExpectNetRows(rows);
+  kxtest::ExpectRows(rows, CategoryNetIO);
   auto record = [](const char* name) {
     return *std::find_if(CommFunctionTable.begin(), CommFunctionTable.end(),
                          [&](auto* r) { return std::string(r->Name) == name; });

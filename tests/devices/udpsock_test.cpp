@@ -343,7 +343,7 @@ TEST_F(UdpBuiltinsTest, RowsAsRegistered) {
       {"udpreceivebin", "handle;arr[]", "na", 2, Is<TUdpReceiveBin>},
       {"udpclose", "handle", nullptr, 1, Is<TUdpClose>},
   };
-  kxtest::ExpectNetRows(rows);
+  kxtest::ExpectRows(rows, CategoryNetIO);
 }
 
 TEST_F(UdpBuiltinsTest, EveryHelpExampleParses) {
