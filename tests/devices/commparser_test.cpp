@@ -235,7 +235,9 @@ TEST(CommTablesDeathTest, StartUpAndShutDownAreCounted) {
         InitDevices();
         // Only the listed families come back.
         const bool again = FindRecord("println") != nullptr && FindRecord("standinfail") == nullptr;
-        std::exit(kept && freed && again ? 0 : 1);
+        // _Exit: the leak check at exit would count the half torn-down registry and fail the
+        // child under the sanitizers.
+        std::_Exit(kept && freed && again ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
