@@ -1,6 +1,7 @@
 #include "shell/Conspanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -22,6 +23,11 @@
 using namespace TolvoParser;
 
 namespace {
+
+// Showing text costs the text edit a few microseconds a line: a turn of the event loop shows at
+// most this long's worth, in insertions of at most kChunkLines lines.
+constexpr qint64 kFlushBudgetMs = 25;
+constexpr size_t kChunkLines = 512;
 
 QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* icon, const QString& text) {
   auto* button = new QPushButton(QIcon(icon), text, panel);
@@ -85,9 +91,7 @@ platform::LResult TOutputForm::Dispatch(platform::WindowMessage& m) {
   switch (m.message) {
     case UM_CONSOLE_PRINT:
     case UM_CONSOLE_PRINTLN:
-      if (auto* block = dynamic_cast<TTextBlock*>(m.block.get())) {
-        Add(block->Text(), m.message == UM_CONSOLE_PRINTLN);
-      }
+      if (auto* block = dynamic_cast<TTextBlock*>(m.block.get())) Add(m, block->Text());
       break;
     case UM_CONSOLE_CLEAR:
       ClearText();
@@ -96,28 +100,28 @@ platform::LResult TOutputForm::Dispatch(platform::WindowMessage& m) {
   return 0;
 }
 
-void TOutputForm::Add(const std::string& text, bool lineEnd) {
-  pending_ += lines_.Output(text, lineEnd);
+void TOutputForm::Add(platform::WindowMessage& m, const std::string& text) {
+  pending_.push_back({lines_.Output(text, m.message == UM_CONSOLE_PRINTLN), std::move(m.block)});
   // A console the user closed during a run comes back with the next print.
   if (!isVisible()) show();
-  if (!flushQueued_) {
-    flushQueued_ = true;
-    // After the texts already queued: they are shown together.
-    QTimer::singleShot(0, this, [this] { Flush(); });
-  }
+  QueueFlush();
 }
 
 void TOutputForm::ClearText() {
   pending_.clear();
   clearPending_ = true;
   lines_.Clear();
-  if (!flushQueued_) {
-    flushQueued_ = true;
-    QTimer::singleShot(0, this, [this] { Flush(); });
-  }
+  QueueFlush();
 }
 
-void TOutputForm::Flush() {
+void TOutputForm::QueueFlush() {
+  if (flushQueued_) return;
+  flushQueued_ = true;
+  // After the messages already queued: they are shown together.
+  QTimer::singleShot(0, this, [this] { FlushFor(kFlushBudgetMs); });
+}
+
+void TOutputForm::FlushFor(qint64 budgetMs) {
   flushQueued_ = false;
   if (!clearPending_ && pending_.empty()) return;
   QScrollBar* bar = Memo->verticalScrollBar();
@@ -126,14 +130,21 @@ void TOutputForm::Flush() {
   editing_ = true;
   if (clearPending_) Memo->clear();
   clearPending_ = false;
-  if (!pending_.empty()) {
-    QTextCursor end(Memo->document());
+  QElapsedTimer spent;
+  spent.start();
+  QTextCursor end(Memo->document());
+  while (!pending_.empty() && (budgetMs < 0 || spent.elapsed() < budgetMs)) {
+    std::string chunk;
+    for (size_t n = 0; n < kChunkLines && !pending_.empty(); ++n) {
+      chunk += pending_.front().Text;
+      pending_.pop_front();
+    }
     end.movePosition(QTextCursor::End);
-    end.insertText(FromAnsi(pending_));
-    pending_.clear();
+    end.insertText(FromAnsi(chunk));
   }
   editing_ = false;
   if (follow) bar->setValue(bar->maximum());
+  if (!pending_.empty()) QueueFlush();
 }
 
 void TOutputForm::MemoEdited() {

@@ -1,11 +1,14 @@
 // The console window ("Output Window"): shows what programs print, and lets the user clear the
 // text, save it, copy it and print it. Programs reach it only through its address on the window
-// port; the texts of one turn of the event loop are shown in one edit.
+// port. The texts that arrive in one turn of the event loop are shown together in few edits, at
+// most a short time's worth per turn, so the window stays responsive while a loop prints.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "devices/Consoletext.h"
@@ -44,20 +47,30 @@ class TOutputForm : public QWidget {
   bool SaveTo(const QString& path, QString* error);
   // Prints the lines on the printer, the job titled "Calculator output".
   void PrintTo(QPrinter& printer);
-  // Shows what has come so far (normally at the end of the event loop's turn).
-  void Flush();
+  // Shows everything that has come so far (normally shown in parts at the ends of turns).
+  void Flush() { FlushFor(-1); }
   // For tests: a smaller cap on the lines kept.
   void SetMaxLines(int lines);
 
  private:
+  // Text to add at the end (Windows-1252), with the block it came in: a block lives until its
+  // text is shown, so the printing program waits while the window is far behind.
+  struct TPending {
+    std::string Text;
+    std::unique_ptr<platform::MessageBlock> Block;
+  };
+
   platform::LResult Dispatch(platform::WindowMessage& m);
-  void Add(const std::string& text, bool lineEnd);
+  void Add(platform::WindowMessage& m, const std::string& text);
   void ClearText();
+  void QueueFlush();
+  // Shows pending text for about budgetMs (all of it when negative); the rest in the next turn.
+  void FlushFor(qint64 budgetMs);
   void MemoEdited();
 
   TWindowReceiver* receiver_;
   TolvoParser::TConsoleText lines_;
-  std::string pending_;         // text to add at the next flush (Windows-1252)
+  std::deque<TPending> pending_;
   bool clearPending_ = false;   // the text is emptied first at the next flush
   bool flushQueued_ = false;
   bool editing_ = false;        // our own edit, not the user's

@@ -91,6 +91,21 @@ TEST_F(ConsoleWindow, LinesFollowTheSameLineRule) {
   EXPECT_EQ(form_.Lines(), (QStringList{"typed", "by hand!new"}));
 }
 
+// A printing program waits while the window is far behind: texts count until they are shown.
+TEST_F(ConsoleWindow, TextsHoldTheGateUntilShown) {
+  const size_t before = ConsoleGate().Blocks();
+  for (int i = 0; i < 3; ++i) {
+    WindowPort::Instance().Post(WindowId::Console, UM_CONSOLE_PRINTLN, 0, 0,
+                                std::make_unique<TTextBlock>("x", &ConsoleGate()));
+  }
+  EXPECT_EQ(ConsoleGate().Blocks(), before + 3);
+  QCoreApplication::sendPostedEvents();  // handled, not yet shown
+  EXPECT_EQ(ConsoleGate().Blocks(), before + 3);
+  form_.Flush();
+  EXPECT_EQ(ConsoleGate().Blocks(), before);
+  EXPECT_EQ(form_.Lines(), (QStringList{"x", "x", "x"}));
+}
+
 TEST_F(ConsoleWindow, KeepsTheNewestLinesUpToTheCap) {
   form_.SetMaxLines(5);
   for (int i = 0; i < 8; ++i) Print(std::to_string(i), true);
