@@ -19,9 +19,9 @@
 #include <list>
 #include <string>
 
+#include "bench/QtBenchMain.h"
 #include "devices/Commparser.h"
 #include "shell/Conspanel.h"
-#include "shell/Startup.h"
 
 extern char** environ;
 
@@ -143,13 +143,4 @@ BENCHMARK(BM_SameLinesInABareEditAtOnce)->Unit(benchmark::kMillisecond)->UseManu
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitProcess();
-  QApplication app(argc, argv);
-  InitApplication(app);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }
