@@ -235,9 +235,10 @@ TEST(CommTablesDeathTest, StartUpAndShutDownAreCounted) {
         InitDevices();
         // Only the listed families come back.
         const bool again = FindRecord("println") != nullptr && FindRecord("standinfail") == nullptr;
-        // _Exit: the leak check at exit would count the half torn-down registry and fail the
-        // child under the sanitizers.
-        std::_Exit(kept && freed && again ? 0 : 1);
+        // Balanced, with the test program's own start-up, so that nothing is left at exit.
+        FreeDevices();
+        FreeInterpreter();
+        std::exit(kept && freed && again ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
