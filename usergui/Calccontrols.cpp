@@ -1,5 +1,6 @@
 #include "usergui/Calccontrols.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "interpreter/Atoms.h"
@@ -124,6 +125,19 @@ std::optional<uint32_t> ParseId(std::string_view cell) {
   const std::optional<int64_t> v = ParseWholeNumber(cell, INT32_MIN, UINT32_MAX);
   if (!v) return std::nullopt;
   return static_cast<uint32_t>(*v);
+}
+
+TPixelRect PixelRect(const TGridRect& r) {
+  auto pixel = [](int32_t cell) {
+    return std::clamp(int64_t{cell} * kGridPixels, -kMaxPixels, kMaxPixels);
+  };
+  auto extent = [](int64_t from, int64_t to) {
+    return static_cast<int32_t>(std::clamp(to - from, int64_t{0}, kMaxPixels));
+  };
+  const int64_t left = pixel(r.Left);
+  const int64_t top = pixel(r.Top);
+  return {static_cast<int32_t>(left), static_cast<int32_t>(top), extent(left, pixel(r.Right)),
+          extent(top, pixel(r.Bottom))};
 }
 
 // ---- TEditObject

@@ -49,6 +49,22 @@ struct TGridSize {
   int32_t Height;
 };
 
+constexpr int32_t kGridPixels = 7;
+// The largest offset and size a widget takes.
+constexpr int64_t kMaxPixels = (int64_t{1} << 24) - 1;
+
+struct TPixelRect {
+  int32_t Left;
+  int32_t Top;
+  int32_t Width;
+  int32_t Height;
+  bool operator==(const TPixelRect&) const = default;
+};
+
+// Where a control is placed: cells times 7, in 64 bits and saturated to what a widget takes;
+// an inside-out rectangle is a control of size 0.
+TPixelRect PixelRect(const TGridRect& r);
+
 // A whole number: an optional sign and decimal digits, nothing else, within the given range.
 std::optional<int64_t> ParseWholeNumber(std::string_view cell, int64_t min, int64_t max);
 std::optional<int32_t> ParseInt32(std::string_view cell);

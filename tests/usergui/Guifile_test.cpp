@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/usergui/TempFolder.h"
+#include "tests/usergui/TestValues.h"
 
 namespace usergui {
 namespace {
@@ -195,16 +196,8 @@ TEST(GuiObjects, CopiesKeepTypeRectangleAndCells) {
             (tokenlist{"2", "1", "2", "3", "4", "9", "-5", "5", "2", "3", "1", "1"}));
 }
 
-TolvoParser::TReturnValue Number(double v) {
-  TolvoParser::TReturnValue r;
-  r.SetNumber(v);
-  return r;
-}
-TolvoParser::TReturnValue Text(std::string s) {
-  TolvoParser::TReturnValue r;
-  r.SetString(std::move(s));
-  return r;
-}
+using testing_values::Number;
+using testing_values::Text;
 std::string Shown(const TolvoParser::TReturnValue& v) {
   return v.IsString ? "'" + v.Text + "'" : v.GetString();
 }
@@ -285,6 +278,21 @@ TEST(GuiObjects, TicksEveryTenthOfTheRange) {
     bar.Min = min;
     bar.Max = max;
     EXPECT_EQ(bar.TickFrequency(), ticks) << min << ".." << max;
+  }
+}
+
+TEST(GuiObjects, PlacesControlsInPixelsSaturated) {
+  const std::pair<TGridRect, TPixelRect> cases[] = {
+      {{2, 1, 22, 3}, {14, 7, 140, 14}},
+      {{10, 10, 2, 3}, {70, 70, 0, 0}},  // inside out: size 0
+      {{-3, -1, 0, 0}, {-21, -7, 21, 7}},
+      {{INT32_MAX, 0, INT32_MAX, 1}, {16777215, 0, 0, 7}},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {-16777215, -16777215, 16777215, 16777215}},
+      {{0, 0, 2396745, 1}, {0, 0, 16777215, 7}},  // 7 * 2396745 = 16777215
+      {{0, 0, 2396746, 1}, {0, 0, 16777215, 7}},
+  };
+  for (const auto& [grid, pixels] : cases) {
+    EXPECT_EQ(PixelRect(grid), pixels) << grid.Left << "," << grid.Top << "," << grid.Right;
   }
 }
 
