@@ -181,12 +181,16 @@ QString GuiText(std::string_view bytes) {
   return out;
 }
 
-std::string GuiBytes(const QString& text) {
+std::string GuiBytes(const QString& text, QString* lost) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));
   for (const char32_t u : text.toUcs4()) {
     const int b = platform::UnicodeToCp1252(u);
     out += b < 0 ? '?' : static_cast<char>(b);
+    if (b < 0 && lost) {
+      const QString ch = QString::fromUcs4(&u, 1);
+      if (!lost->contains(ch)) *lost += ch;
+    }
   }
   return out;
 }

@@ -25,7 +25,7 @@ void DestroyRuntimeControls(TGuiObjectList& list);
 
 // Cells are Windows-1252 bytes; widgets show Unicode.
 QString GuiText(std::string_view bytes);
-// '?' for each character Windows-1252 cannot hold.
-std::string GuiBytes(const QString& text);
+// '?' for each character Windows-1252 cannot hold; lost gathers those characters, once each.
+std::string GuiBytes(const QString& text, QString* lost = nullptr);
 
 }  // namespace usergui

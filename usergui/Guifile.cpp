@@ -59,12 +59,14 @@ TLoadResult TGuiObjectList::LoadFromFile() {
   return result;
 }
 
-bool TGuiObjectList::SaveToFile() const {
+TCSVReadWrite TGuiObjectList::Table() const {
   TCSVReadWrite table;
   table.Rows.reserve(Objects.size());
   for (const auto& object : Objects) table.Rows.push_back(RowOfObject(*object));
-  return table.Write(FileName);
+  return table;
 }
+
+bool TGuiObjectList::SaveToFile() const { return Table().Write(FileName); }
 
 void TGuiObjectList::BuildIdMap() {
   idMap_.clear();

@@ -44,6 +44,8 @@ class TGuiObjectList {
   TLoadResult LoadFromFile();
   // Writes one row per object, in list order, to FileName.
   bool SaveToFile() const;
+  // The rows SaveToFile writes.
+  TCSVReadWrite Table() const;
 
   // The object of a row, or null when the row is no control: fewer than six cells, a common
   // cell that is no whole number in range, or an unknown type.
