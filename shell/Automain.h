@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TEditPanel;
+class TUserForm;
 class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
@@ -70,6 +71,7 @@ class TMainForm : public QMainWindow {
   QAction* FileOpen;
   QAction* ActionSave;
   QAction* FileSaveAs;
+  QAction* Action3;
   QAction* FileExit1;
   QAction* EditCut1;
   QAction* EditCopy1;
@@ -91,6 +93,8 @@ class TMainForm : public QMainWindow {
   std::function<QString()> OpenDialogHook;
   std::function<QString()> SaveDialogHook;
   std::function<QString()> GuiDialogHook;
+  // Called with each new GUI editor before it asks for its file (tests set its hooks).
+  std::function<void(TUserForm*)> NewGuiEditorHook;
 
   // Document and pages (Autopages.cpp).
   void NewDocument();
