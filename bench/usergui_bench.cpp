@@ -1,11 +1,13 @@
-// Dialog designs: reading a 1,000-control .gui file into objects (goal: under 1 ms), and making
+// Dialog designs: reading a 1,000-control .gui file into objects (goal: under 1 ms), making
 // and placing their widgets up to the first picture (goal: within 1.5x of making the same
-// 1,000 Qt widgets directly).
+// 1,000 Qt widgets directly), and a full repaint of the editor holding them (goal: under
+// 16 ms, so that dragging keeps pace).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "usergui/Calcwidgets.h"
 #include "usergui/Editctrl.h"
 #include "usergui/Guifile.h"
+#include "usergui/Useredit.h"
 
 namespace {
 
@@ -124,5 +127,23 @@ void BM_PlainWidgets1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainWidgets1000)->Unit(benchmark::kMillisecond);
+
+// A full repaint of an editor holding the 1,000 objects, hover handles on all of them.
+void BM_EditorRepaint1000(benchmark::State& state) {
+  App();
+  TUserForm editor(nullptr);
+  editor.resize(1600, 1200);
+  editor.show();
+  QApplication::processEvents();
+  editor.LoadDesign(QString::fromStdString(DesignFile()));
+  for (const auto& o : editor.Objects) o->Hover = true;
+  QImage image(editor.PaintBox->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    editor.PaintBoxPaint(painter);
+  }
+  state.counters["pixels"] = image.width() * image.height();
+}
+BENCHMARK(BM_EditorRepaint1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

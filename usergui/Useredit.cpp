@@ -108,6 +108,9 @@ TUserForm::TUserForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   setWindowTitle(kEditorCaption);
   resize(568, 387);
   setMinimumWidth(345);
+  QFont small = font();  // the toolbar's captions are laid out for 8 points
+  small.setPointSize(8);
+  setFont(small);
 
   PanelControl = new QWidget(this);
   PanelControl->setFixedHeight(57);

@@ -374,4 +374,44 @@ TEST_F(GuiEditor, OpenDialogCancelledChangesNothing) {
   EXPECT_EQ(editor_->Objects.size(), 1u);
 }
 
+// Handles, a band, a dialog and test mode as pictures; KX_SCREENSHOT_DIR keeps them for a look.
+TEST_F(GuiEditor, DrawsObjectsHandlesBandAndTestMode) {
+  Open("0,2,1,22,3,1,Voltage,1\r\n1,2,4,22,9,2,12.5 V,1,20\r\n2,25,1,30,26,3,0,100,10,1,50,0\r\n"
+       "3,2,10,32,13,4,edit text,0\r\n4,2,14,17,18,5,Go\r\n5,2,19,17,21,6,Pump,checked\r\n");
+  auto keep = [](const QImage& image, const char* name) {
+    if (const char* dir = std::getenv("KX_SCREENSHOT_DIR")) {
+      image.save(QString(dir) + "/" + name + ".png");
+    }
+  };
+  auto count = [](const QImage& image, QRect r, QColor colour) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) n += image.pixelColor(x, y) == colour;
+    }
+    return n;
+  };
+  Move({100, 80}, false);  // on the edit: its handles
+  Press({7, 95});
+  Move({7 * 18, 7 * 20});
+  Move({7 * 18 + 3, 7 * 20 + 3});  // a band over the button and part of the check box
+  const QImage editing = editor_->PaintBox->grab().toImage();
+  keep(editing, "editor-handles-band");
+  const QRect edit = QRect(14, 70, 210, 21);
+  EXPECT_GE(count(editing, QRect(edit.left() - 3, edit.top() - 3, 6, 6), Qt::black), 30)
+      << "a handle square on the hovered edit";
+  EXPECT_GE(count(editing, QRect(14, 98, 105, 1), Qt::blue), 100) << "the banded button's frame";
+  Release({7 * 18 + 3, 7 * 20 + 3});
+
+  DoubleClick({50, 105});
+  ASSERT_NE(editor_->ParamDialog, nullptr);
+  keep(editor_->ParamDialog->grab().toImage(), "editor-dialog");
+  Click({500, 300});
+
+  editor_->BtnTest->click();
+  const QImage test = editor_->grab().toImage();
+  keep(test, "editor-test-mode");
+  const QPoint display = editor_->PaintBox->mapTo(editor_, QPoint(20, 32));
+  EXPECT_EQ(test.pixelColor(display), QColor(Qt::black)) << "the real display";
+}
+
 }  // namespace
