@@ -9,7 +9,7 @@
 #include <list>
 #include <string>
 
-#include "devices/Commparser.h"
+#include "usergui/Guiparser.h"
 #include "interpreter/Parser.h"
 #include "platform/WindowPort.h"
 #include "shell/About.h"
@@ -30,7 +30,7 @@ class TWindowReceiver;
 inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
 
 // The parser class of the main window's two parsers.
-using TShellParser = TolvoParser::TCommParser;
+using TShellParser = TolvoParser::TGUIParser;
 
 // The variables whose names begin with '$', shared by every parser of the process.
 std::list<TolvoParser::TVarEntryBase*>& GlobalVariables();

@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "builtins/Startup.h"
-#include "devices/Commparser.h"
+#include "usergui/Guiparser.h"
 #include "shell/Imagedecoder.h"
 #include "platform/System.h"
 
@@ -18,12 +18,12 @@ void InitProcess() {
   // A closed pipe or socket is an error result, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   TolvoParser::InitInterpreter();
-  TolvoParser::InitDevices();
+  TolvoParser::InitGuiFunctions();
   TolvoParser::SetImageDecoder(&ProgramImageDecoder());
 }
 
 void ExitProcess() {
-  TolvoParser::FreeDevices();
+  TolvoParser::FreeGuiFunctions();
   TolvoParser::FreeInterpreter();
 }
 

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "builtins/Startup.h"
-#include "devices/Commparser.h"
+#include "usergui/Guiparser.h"
 #include "devices/Consolefuncs.h"
 #include "devices/Consoletext.h"
 #include "interpreter/Parser.h"
@@ -216,8 +216,8 @@ int Run(const TOptions& options) {
   std::list<TVarEntryBase*> globals;
   // As the main window makes them: the Global parser is made from the page's parser, the page
   // shares its user functions, and the Global program is never single-stepped.
-  auto* page = new TCommParser(&globals);
-  auto* global = static_cast<TCommParser*>(page->NewInstance());
+  auto* page = new TGUIParser(&globals);
+  auto* global = static_cast<TGUIParser*>(page->NewInstance());
   page->SetGlobalFuncHandler(global->FuncHandler);
   global->DisableSingleStep();
 
@@ -269,9 +269,9 @@ int main(int argc, char** argv) {
   TOptions options;
   if (int status = ReadOptions(argc, argv, options); status != 0) return status;
   InitInterpreter();
-  InitDevices();
+  InitGuiFunctions();
   const int status = Run(options);
-  FreeDevices();
+  FreeGuiFunctions();
   FreeInterpreter();
   return status;
 }
