@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "shell/Automain.h"
+#include "usergui/Useredit.h"
 
 namespace {
 
@@ -67,6 +68,19 @@ void TMainForm::CreateActions() {
   SetHint(FileSaveAs, "Speichern unter|Aktive Datei unter einem neuen Namen speichern");
   connect(FileSaveAs, &QAction::triggered, this, &TMainForm::FileSaveAsExecute);
   file->addAction(FileSaveAs);
+
+  Action3 = new QAction("&Create / Edit GUI...", this);
+  connect(Action3, &QAction::triggered, this, [this] {
+    // The editor belongs to this window and shows only for a file it could take.
+    auto* editor = new TUserForm(this);
+    if (NewGuiEditorHook) NewGuiEditorHook(editor);
+    if (editor->LoadWithDialog()) {
+      editor->show();
+    } else {
+      delete editor;
+    }
+  });
+  file->addAction(Action3);
 
   FileExit1 = new QAction("&Quit", this);
   SetHint(FileExit1, "Beenden|Anwendung beenden");

@@ -23,6 +23,7 @@ class QTimer;
 class TEditPanel;
 class TOutputForm;
 class TUserInputForm;
+class TUserForm;
 class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
@@ -76,6 +77,7 @@ class TMainForm : public QMainWindow {
   QAction* FileOpen;
   QAction* ActionSave;
   QAction* FileSaveAs;
+  QAction* Action3;
   QAction* FileExit1;
   QAction* EditCut1;
   QAction* EditCopy1;
@@ -97,6 +99,8 @@ class TMainForm : public QMainWindow {
   std::function<QString()> OpenDialogHook;
   std::function<QString()> SaveDialogHook;
   std::function<QString()> GuiDialogHook;
+  // Called with each new GUI editor before it asks for its file (tests set its hooks).
+  std::function<void(TUserForm*)> NewGuiEditorHook;
 
   // Document and pages (Autopages.cpp).
   void NewDocument();

@@ -11,6 +11,7 @@
 #include "shell/Editpan.h"
 #include "shell/Qtport.h"
 #include "shell/Resulttext.h"
+#include "usergui/Useredit.h"
 
 using TolvoParser::TReturnValue;
 
@@ -121,6 +122,13 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // Open GUI editors ask first; one that stays open keeps the program open.
+  for (TUserForm* editor : findChildren<TUserForm*>(Qt::FindDirectChildrenOnly)) {
+    if (editor->isVisible() && !editor->close()) {
+      event->ignore();
+      return;
+    }
+  }
   if (!FormCloseQuery()) {
     event->ignore();
     return;

@@ -27,6 +27,7 @@
 #include "shell/Editpan.h"
 #include "shell/Renamepanel.h"
 #include "tests/shell/WaitIdle.h"
+#include "usergui/Useredit.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ TEST_F(MainWindowTest, ActionsStandInTheirMenusAndTheToolBarInOrder) {
   }
   EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Calculation", "&Panel", "&Help"}));
   ASSERT_EQ(items.size(), 5);
-  EXPECT_EQ(items[0], QStringList({"&New", "&Open...", "&Save", "Save &as...", "|", "&Quit"}));
+  EXPECT_EQ(items[0], QStringList({"&New", "&Open...", "&Save", "Save &as...",
+                                   "&Create / Edit GUI...", "|", "&Quit"}));
   EXPECT_EQ(items[1],
             QStringList({"&Cut", "C&opy", "&Paste", "&Select all", "|", "&Insert GUI Code..."}));
   EXPECT_EQ(items[2], QStringList({"&Start", "&Break"}));
@@ -610,6 +612,57 @@ TEST_F(MainWindowTest, ARenamedOnlyPageKeepsItsName) {
   form_->Panel(1)->SetText("3");
   form_->FileSaveAs->trigger();
   EXPECT_EQ(ReadBytes(savePath_), QByteArray("3"));
+}
+
+// "Create / Edit GUI..." shows an editor only for a file it could take; quitting asks every
+// open editor first, and one that stays open keeps the program open.
+TEST_F(MainWindowTest, GuiEditorsOpenForTheirFilesAndAskBeforeQuitting) {
+  std::vector<QString> editorAsked;
+  QString guiFile;
+  QString saveAs;
+  QMessageBox::StandardButton editorAnswer = QMessageBox::Cancel;
+  form_->NewGuiEditorHook = [&](TUserForm* editor) {
+    editor->OpenDialogHook = [&] { return guiFile; };
+    editor->SaveDialogHook = [&](const QString&) { return saveAs; };
+    editor->MessageHook = [&](QMessageBox::Icon, const QString&, const QString& text,
+                              QMessageBox::StandardButtons) {
+      editorAsked.push_back(text);
+      return editorAnswer;
+    };
+  };
+  auto editors = [this] {
+    return form_->findChildren<TUserForm*>(Qt::FindDirectChildrenOnly);
+  };
+  guiFile = "";  // the dialog cancelled
+  form_->Action3->trigger();
+  EXPECT_TRUE(editors().isEmpty());
+  guiFile = dir_.path();  // a folder is refused
+  form_->Action3->trigger();
+  EXPECT_TRUE(editors().isEmpty());
+  ASSERT_EQ(editorAsked.size(), 1u);
+
+  WriteBytes(Path("d.gui"), "4,0,0,15,4,1,Go\r\n");
+  guiFile = Path("d.gui");
+  form_->Action3->trigger();
+  ASSERT_EQ(editors().size(), 1);
+  TUserForm* editor = editors()[0];
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->parentWidget(), form_.get());
+  EXPECT_EQ(editor->windowTitle(), "GUI Editor - " + Path("d.gui"));
+
+  // A change that cannot be saved, the user cancels twice: both stay open.
+  editor->Objects[0]->Id = 2;
+  editor->FileName = Path("no/such/d.gui").toStdString();
+  editorAsked.clear();
+  EXPECT_FALSE(TryClose());
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editorAsked, std::vector<QString>{"Cannot save file, close anyway?"});
+  EXPECT_TRUE(asked_.empty()) << "the document is asked about only after the editors";
+  // Saved under another name, the editor closes and then the program.
+  saveAs = Path("e.gui");
+  EXPECT_TRUE(TryClose());
+  EXPECT_EQ(ReadBytes(Path("e.gui")), QByteArray("4,0,0,15,4,2,Go\r\n"));
+  EXPECT_EQ(ReadBytes(Path("d.gui")), QByteArray("4,0,0,15,4,1,Go\r\n"));
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+#include "usergui/Buttonparms.h"
+#include "usergui/Displayparms.h"
+#include "usergui/Editparms.h"
+#include "usergui/Labelparms.h"
+#include "usergui/Objectparms.h"
+#include "usergui/Scrollbarparms.h"
+
+namespace {
+
+using namespace usergui;
+
+// The focusable widgets in focus-chain order from the first one, radio groups as their items.
+QList<QWidget*> FocusChain(QWidget* first, int count) {
+  QList<QWidget*> chain{first};
+  for (QWidget* w = first->nextInFocusChain(); w != first && chain.size() < count;
+       w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus) chain.append(w);
+  }
+  return chain;
+}
+
+QList<QWidget*> Expand(const QList<QWidget*>& widgets) {
+  QList<QWidget*> out;
+  for (QWidget* w : widgets) {
+    if (auto* g = qobject_cast<TRadioGroup*>(w)) {
+      out += g->Items();
+    } else {
+      out.append(w);
+    }
+  }
+  return out;
+}
+
+QStringList Labels(const QWidget* dialog) {
+  QStringList texts;
+  for (const QLabel* l : dialog->findChildren<QLabel*>()) texts.append(l->text());
+  return texts;
+}
+
+TEST(ParameterDialogs, CaptionsSizesFieldsAndTabOrders) {
+  QWidget owner;
+  TLabelParmForm label(&owner);
+  TEditParmForm edit(&owner);
+  TDisplayParmForm display(&owner);
+  TScrollbarParmForm bar(&owner);
+  TButtonParmForm button(&owner);
+  struct Case {
+    TParmForm* dialog;
+    const char* caption;
+    QSize size;
+    QStringList labels;
+    QList<QWidget*> tabs;
+    QRect idField;
+  };
+  const Case cases[] = {
+      {&label, "Label Parameters", {201, 104}, {"ID:", "Text:"},
+       {label.edtId, label.RGAlign, label.edtText, label.BitBtn1}, {32, 6, 84, 21}},
+      {&edit, "Edit Parameters", {201, 104}, {"ID:", "Text:"},
+       {edit.edtId, edit.RGAlign, edit.edtText, edit.BitBtn1}, {32, 6, 84, 21}},
+      {&display, "Display Parameters", {288, 91}, {"ID:", "Font Size:", "Text:"},
+       {display.edtId, display.edtFontSize, display.edtText, display.BitBtn1, display.RGAlign},
+       {116, 5, 49, 21}},
+      {&bar, "Scrollbar Properties", {198, 158},
+       {"ID:", "Minimum:", "Maximum:", "Value:", "Line Size:", "Page Size:"},
+       {bar.edtId, bar.BitBtn1, bar.RGOrient, bar.EdtMin, bar.EdtMax, bar.EdtValue, bar.EdtLineSize,
+        bar.EdtPageSize},
+       {32, 6, 84, 21}},
+      {&button, "Button Parameters", {201, 61}, {"ID:", "Label:"},
+       {button.edtId, button.edtText, button.BitBtn1}, {39, 8, 76, 21}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(c.dialog->windowTitle(), c.caption);
+    EXPECT_EQ(c.dialog->size(), c.size);
+    EXPECT_TRUE(c.dialog->windowFlags() & Qt::Tool);
+    EXPECT_FALSE(c.dialog->isModal());
+    EXPECT_EQ(Labels(c.dialog), c.labels);
+    EXPECT_EQ(c.dialog->edtId->geometry(), c.idField);
+    EXPECT_EQ(c.dialog->BitBtn1->text(), "OK");
+    const QList<QWidget*> expected = Expand(c.tabs);
+    EXPECT_EQ(FocusChain(c.tabs[0], static_cast<int>(expected.size())), expected);
+  }
+  EXPECT_EQ(bar.RGOrient->ItemIndex(), 0) << "vertical preselected";
+  QStringList items;
+  for (QWidget* w : display.RGAlign->Items()) items.append(static_cast<QRadioButton*>(w)->text());
+  EXPECT_EQ(items, (QStringList{"Left", "Center", "Right"}));
+}
+
+// Every hide runs the callback: OK, the close button, or the editor hiding it.
+TEST(ParameterDialogs, EveryHideAppliesTheValues) {
+  QWidget owner;
+  TScrollbarObject object;
+  object.Id = 3;
+  int changes = 0;
+  TParmForm* dialog = EditParameters(object, &owner, {10, 10}, [&](const QString&) { ++changes; });
+  auto* bar = qobject_cast<TScrollbarParmForm*>(dialog);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->EdtValue->text(), "50");
+  EXPECT_EQ(bar->EdtMax->text(), "100");
+  bar->edtId->setText("x");     // not a number: the bar keeps its id
+  bar->EdtMin->setText("-20");
+  bar->EdtMax->setText("1.5");  // not a whole number: unchanged
+  bar->EdtValue->setText("7");
+  bar->RGOrient->SetItemIndex(1);
+  QTest::mouseClick(bar->BitBtn1, Qt::LeftButton);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ((std::array{static_cast<int32_t>(object.Id), object.Min, object.Max, object.Position,
+                        object.Orientation}),
+            (std::array{3, -20, 100, 7, 1}));
+  bar->show();
+  bar->EdtPageSize->setText("25");
+  bar->close();  // the window's close button
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(object.PageSize, 25);
+  delete dialog;
+
+  TCheckboxObject box;
+  TParmForm* boxDialog = EditParameters(box, &owner, {0, 0}, nullptr);
+  EXPECT_EQ(boxDialog->windowTitle(), "Checkbox Parameters");
+  delete boxDialog;
+  TDisplayObject display;
+  auto* d = static_cast<TDisplayParmForm*>(EditParameters(display, &owner, {0, 0}, nullptr));
+  d->edtFontSize->setText("big");
+  d->edtId->setText("-2147483649");  // below the id range: 0
+  d->edtText->setText("V");
+  d->hide();
+  EXPECT_EQ(display.FontSize, 20);
+  EXPECT_EQ(display.Id, 0u);
+  EXPECT_EQ(display.Caption, "V");
+  delete d;
+}
+
+}  // namespace
