@@ -5,6 +5,8 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+// The library's regex code trips a false -Wmaybe-uninitialized of GCC 12 under the sanitizers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
 #include <thread>

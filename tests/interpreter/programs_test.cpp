@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,9 @@ Outcome RunKxrun(const ProgramCase& c) {
   // The input is small enough for the pipe's buffer, so it is written before the program starts.
   int pipeEnds[2];
   int inputEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  if (pipe(inputEnds) != 0) return {};
+  // Not inherited by the programs started beside this one, which would hold them open.
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+  if (pipe2(inputEnds, O_CLOEXEC) != 0) return {};
   if (write(inputEnds[1], c.input.data(), c.input.size()) != static_cast<ssize_t>(c.input.size())) {
     return {};
   }
@@ -140,26 +142,45 @@ int ExpectedStatus(const std::string& expected) {
   return 0;
 }
 
-TEST(Programs, CaseFilesRunThroughKxrun) {
+std::vector<std::string> CaseFiles() {
   const std::filesystem::path folder = std::filesystem::path(KX_SOURCE_DIR) / "tests" / "programs";
-  std::vector<std::filesystem::path> files;
+  std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() == ".txt") files.push_back(entry.path());
+    if (entry.path().extension() == ".txt") files.push_back(entry.path().string());
   }
   std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  size_t count = 0;
-  for (const auto& file : files) {
-    for (const ProgramCase& c : ReadCases(file)) {
-      SCOPED_TRACE(c.file + ":" + std::to_string(c.line) + ": " + c.name);
-      const Outcome out = RunKxrun(c);
-      EXPECT_EQ(out.lastLine, c.expected);
-      EXPECT_EQ(out.console, c.console);
-      EXPECT_EQ(out.status, ExpectedStatus(c.expected));
-      ++count;
-    }
-  }
-  EXPECT_GT(count, 0u);
+  return files;
 }
+
+// One test per case file, so that each file has a test's time limit to itself.
+class Programs : public testing::TestWithParam<std::string> {};
+
+TEST_P(Programs, RunThroughKxrun) {
+  const std::vector<ProgramCase> cases = ReadCases(GetParam());
+  ASSERT_FALSE(cases.empty());
+  // Several programs at a time: each is a process of its own, and under the sanitizers one start
+  // costs almost half a second.
+  constexpr size_t kAtOnce = 8;
+  std::vector<Outcome> outcomes(cases.size());
+  for (size_t first = 0; first < cases.size(); first += kAtOnce) {
+    std::vector<std::future<Outcome>> running;
+    for (size_t i = first; i < std::min(first + kAtOnce, cases.size()); ++i) {
+      running.push_back(std::async(std::launch::async, [&c = cases[i]] { return RunKxrun(c); }));
+    }
+    for (size_t i = 0; i < running.size(); ++i) outcomes[first + i] = running[i].get();
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const ProgramCase& c = cases[i];
+    SCOPED_TRACE(c.file + ":" + std::to_string(c.line) + ": " + c.name);
+    EXPECT_EQ(outcomes[i].lastLine, c.expected);
+    EXPECT_EQ(outcomes[i].console, c.console);
+    EXPECT_EQ(outcomes[i].status, ExpectedStatus(c.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CaseFiles, Programs, testing::ValuesIn(CaseFiles()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return std::filesystem::path(info.param).stem().string();
+                         });
 
 }  // namespace
