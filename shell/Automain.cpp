@@ -21,6 +21,7 @@
 #include "shell/Filetype.h"
 #include "shell/Qtport.h"
 #include "shell/Userinput.h"
+#include "usergui/Userwindow.h"
 
 std::list<TolvoParser::TVarEntryBase*>& GlobalVariables() {
   // The entries belong to the parsers; only the list itself is the process's.
@@ -44,6 +45,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
   OutputForm = new TOutputForm(this);
   UserInputForm = new TUserInputForm(this);
+  ControlForm = new TControlForm(this);
+  ControlForm->DocumentFileName = [this] { return FileName; };
+  controlReceiver_ = new TWindowReceiver(platform::WindowId::UserGui, ControlForm,
+                                         [this](platform::WindowMessage& m) { return ControlForm->Dispatch(m); });
 
   UpdateTitle();
   UpdateActions();
@@ -64,6 +69,9 @@ TMainForm::~TMainForm() {
   Closing = true;
   qApp->removeEventFilter(this);
   receiver_->Close();
+  // A run waiting for a panel ends at the break below, and its end-of-run close must not wait
+  // for this thread, which is about to wait for the run.
+  controlReceiver_->Close();
   if (Running) {
     killRequested_ = true;
     Worker->Break();

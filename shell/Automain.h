@@ -24,6 +24,7 @@ class TEditPanel;
 class TOutputForm;
 class TUserInputForm;
 class TUserForm;
+class TControlForm;
 class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
@@ -55,6 +56,8 @@ class TMainForm : public QMainWindow {
   // The windows the worker's programs print to and ask through; hidden until used.
   TOutputForm* OutputForm = nullptr;
   TUserInputForm* UserInputForm = nullptr;
+  // The runtime GUI window of the programs' dialog panels.
+  TControlForm* ControlForm = nullptr;
   TShellParser* GlobalParser = nullptr;
   TAutoParserThread* Worker = nullptr;
   std::list<TolvoParser::TCodePosInfo> CodePosList;
@@ -169,6 +172,7 @@ class TMainForm : public QMainWindow {
   void WorkerTerminated();
 
   TWindowReceiver* receiver_ = nullptr;
+  TWindowReceiver* controlReceiver_ = nullptr;
   bool killRequested_ = false;
   bool pagesLocked_ = false;  // programmatic page changes are not user page changes
   int shownIndex_ = -1;       // the page shown before a page change

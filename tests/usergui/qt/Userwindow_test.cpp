@@ -1,0 +1,175 @@
+#include "usergui/Userwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMetaObject>
+#include <QTabBar>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "builtins/Startup.h"
+#include "tests/builtins/RunProgram.h"
+#include "tests/usergui/TempFolder.h"
+#include "usergui/Useredit.h"
+
+namespace {
+using namespace TolvoParser;
+using namespace std::chrono_literals;
+
+class TGuiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    InitInterpreter();
+    InitGuiFunctions();
+  }
+  void TearDown() override {
+    FreeGuiFunctions();
+    FreeInterpreter();
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
+
+// Delivers the window port's messages to the window on the user-interface thread, as the main
+// window's binding does.
+class TQtReceiver : public platform::Receiver {
+ public:
+  explicit TQtReceiver(TControlForm* form) : form_(form) {
+    platform::WindowPort::Instance().Bind(platform::WindowId::UserGui, this);
+  }
+  ~TQtReceiver() override { platform::WindowPort::Instance().UnbindAll(this); }
+  bool OnReceiverThread() const override { return QThread::currentThread() == qApp->thread(); }
+  void Schedule(std::function<void()> task) override {
+    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
+  }
+  platform::LResult Handle(platform::WindowMessage& m) override { return form_->Dispatch(m); }
+
+ private:
+  TControlForm* form_;
+};
+
+// Design: label 1 "Hello", button 2 "Go".
+constexpr const char* kDesign = "0,1,1,20,3,1,Hello\r\n4,1,5,15,9,2,Go\r\n";
+
+class ControlForm : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    WriteBytes(Path("panel.gui"), kDesign);
+    WriteBytes(Path("empty.gui"), "");
+    form_ = std::make_unique<TControlForm>(nullptr);
+    receiver_ = std::make_unique<TQtReceiver>(form_.get());
+  }
+  void TearDown() override {
+    receiver_.reset();
+    form_.reset();
+    TempFolderTest::TearDown();
+  }
+
+  // Starts a program on a worker thread.
+  std::future<std::string> Start(const std::string& program) {
+    EXPECT_EQ(runner_.Prepare(program), "");
+    return std::async(std::launch::async, [this] { return runner_.CalculateBoth(); });
+  }
+  // Pumps events until the run ends.
+  std::string Finish(std::future<std::string>& run) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (run.wait_for(0ms) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return run.wait_for(0ms) == std::future_status::ready ? run.get() : "still running";
+  }
+  std::string Run(const std::string& program) {
+    auto run = Start(program);
+    return Finish(run);
+  }
+  std::string Quote(const std::string& name) { return "'" + Path(name) + "'"; }
+
+  std::unique_ptr<TControlForm> form_;
+  std::unique_ptr<TQtReceiver> receiver_;
+  kxtest::TProgramRunnerOf<TGUIParser> runner_;
+};
+
+TEST_F(ControlForm, ProgramsLoadNameAndDrivePanels) {
+  EXPECT_EQ(form_->windowTitle(), "JVQ Calculator Controls");
+  EXPECT_EQ(form_->size(), QSize(492, 394));
+  EXPECT_FALSE(form_->isVisible());
+  const std::string p = Quote("panel.gui");
+  struct Case {
+    std::string program;
+    const char* result;
+  } cases[] = {
+      {"loadgui(0;" + p + ")", "-1"},
+      {"loadgui(0;" + p + "),getproperty(0;1;0)", "Hello"},
+      {"loadgui(0;" + p + "),setproperty(0;1;0;5),getproperty(0;1;0)", "5"},
+      {"loadgui(0;" + p + "),setproperty(0;1;1;7)", "0"},        // alignment 7 is refused
+      {"loadgui(0;" + p + "),setproperty(0;99;0;1)", "0"},       // no such control
+      {"loadgui(0;" + p + "),setproperty(1;1;0;1)", "0"},        // no such panel
+      {"loadgui(0;" + p + "),getproperty(0;2;1)", "0"},          // the button is not pressed
+      {"loadgui(0;" + p + "),haschanged(0;2)", "0"},
+      {"loadgui(0;" + Quote("missing.gui") + ")", "0"},
+      {"loadgui(0;" + Quote("empty.gui") + ")", "-1"},
+      {"loadgui(256;" + p + ")", "0"},
+      {"loadgui(-1;" + p + ")", "0"},
+      {"panelname(1;'Mine'),loadgui(1;" + p + ")+loadgui(1;" + p + ")", "-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(Run(c.program), c.result);
+    EXPECT_FALSE(form_->isVisible());  // every run ends with its panels closed
+    EXPECT_EQ(form_->PageControl->count(), 0);
+  }
+  EXPECT_LE(form_->UserForms.size(), 2u);
+}
+
+TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
+  const std::string p = Quote("panel.gui");
+  auto run = Start("panelname(1;'Mine'),loadgui(0;" + p + "),loadgui(1;" + p + "),waitguievent(0)");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (form_->UserForms.size() < 2 || form_->UserForms[1] == nullptr) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(form_->PageControl->tabText(0), "Panel 1");
+  EXPECT_EQ(form_->PageControl->tabText(1), "Mine");
+  EXPECT_TRUE(form_->PageControl->isTabVisible(0));
+  EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+  form_->close();  // the user closes the window: it only hides, the panels still answer
+  QAbstractButton* go = nullptr;
+  for (auto* b : form_->UserForms[1]->findChildren<QAbstractButton*>()) {
+    if (b->text() == "Go") go = b;
+  }
+  ASSERT_NE(go, nullptr);
+  go->click();
+  EXPECT_EQ(Finish(run), "-1");
+  EXPECT_EQ(form_->PageControl->count(), 0);
+}
+
+TEST_F(ControlForm, AOnlyPanelHidesItsTabAndABareNameIsFoundBesideTheDocument) {
+  form_->DocumentFileName = [this] { return QString::fromStdString(Path("doc.kx")); };
+  auto run = Start("loadgui(0;'panel.gui'),waitguievent(0)");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!form_->isVisible()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_FALSE(form_->PageControl->isTabVisible(0));
+  EXPECT_EQ(form_->UserForms[0]->FileName, Path("panel.gui"));
+  runner_.Info.RequestBreak();
+  EXPECT_EQ(Finish(run).rfind("Error", 0), 0u);
+}
+
+TEST_F(ControlForm, ALateClickDoesNotReleaseTheNextRun) {
+  const std::string p = Quote("panel.gui");
+  runner_.Info.GuiEvent.Set();  // left from an earlier run's panel
+  EXPECT_EQ(Run("loadgui(0;" + p + ")"), "-1");
+  EXPECT_FALSE(runner_.Info.GuiEvent.IsSet());
+}
+
+}  // namespace
