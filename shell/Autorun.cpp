@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "shell/Ansitext.h"
+#include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Qtport.h"
 #include "shell/Resulttext.h"
@@ -28,6 +29,39 @@ void TMainForm::UpdateActions() {
   ActRename->setEnabled(index > 0);
   PageControl->tabBar()->setEnabled(!Running);
   for (int i = 0; i < PageControl->count(); ++i) Panel(i)->MemoEdit->setReadOnly(Running);
+  if (DebugForm == nullptr) return;
+  ActDebug->setEnabled(!Running && !DebugForm->isVisible() && !SyntaxError);
+  if (DebugForm->isVisible()) DebugForm->UpdateButtons();
+}
+
+void TMainForm::OpenDebugWindow() {
+  if (PageControl->currentIndex() == 0) return;
+  // While a run uses the programs they are neither bound again nor rebuilt: the window only shows.
+  if (!Running && !MainParser->Error && !GlobalParser->Error) {
+    GlobalParser->BindVariables();
+    MainParser->BindVariables();
+    DebugForm->SetHierarchy(MainParser->BuildHierarchy());
+  }
+  if (!DebugForm->isVisible()) DebugForm->show();
+}
+
+void TMainForm::ShowAtomAtCaret(int textPosition) {
+  if (DebugForm == nullptr) return;
+  // The position list is the page's; after a Global parse or a failed one its nodes are gone.
+  const bool tree = PageControl->currentIndex() > 0 && MainParser->RootAtom != nullptr;
+  DebugForm->SetCurrentAtom(tree ? MainParser->AtomAtPosition(textPosition) : nullptr);
+}
+
+void TMainForm::SelectAtomText(TolvoParser::TParserAtom* atom) {
+  TEditPanel* page = CurrentPanel();
+  int start = 0;
+  int end = 0;
+  if (page == nullptr || atom == nullptr || !MainParser->AtomSpan(atom, start, end)) return;
+  const int last = page->MemoEdit->document()->characterCount() - 1;
+  QTextCursor c = page->MemoEdit->textCursor();
+  c.setPosition(std::clamp(start, 0, last));
+  c.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+  page->MemoEdit->setTextCursor(c);
 }
 
 void TMainForm::StartCalculation() {
@@ -63,6 +97,7 @@ void TMainForm::ShowResult(TReturnValue* value) {
   }
   StatusPanel1->setText(error ? "Calculation terminated" : "Calculation finished");
   Running = false;
+  DebugForm->EndDebugging();
   UpdateActions();
   if (page != nullptr) page->MemoEdit->setFocus();
 }
