@@ -22,19 +22,11 @@ using TolvoParser::TParserAtom;
 class DebugWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TMainForm>();
-    form_->MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
-                            QMessageBox::StandardButtons) { return QMessageBox::No; };
-    form_->show();
+    form_ = ShownMainForm();
     debug_ = form_->DebugForm;
     ASSERT_NE(debug_, nullptr);
   }
-  void TearDown() override {
-    if (form_->Running) {
-      form_->BreakCalculation();
-      ::WaitIdle(*form_);
-    }
-  }
+  void TearDown() override { EndRun(*form_); }
 
   QPlainTextEdit* Editor() const { return form_->CurrentPanel()->MemoEdit; }
   void SetPage(int index, const QString& text) {
