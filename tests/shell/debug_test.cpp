@@ -359,6 +359,20 @@ TEST_F(DebugFormTest, ClicksAndWheelWithoutATreeChangeNothing) {
   EXPECT_EQ(form_->FBreakpointFlags, (std::vector<uint8_t>{1, 0, 0, 0, 0}));
 }
 
+TEST_F(DebugFormTest, ATreeAtTheDepthLimitDrawsAndScrolls) {
+  std::string text = "a";
+  for (int i = 0; i < kMaxTreeDepth - 1; ++i) text += "+a";
+  Show(text);
+  ASSERT_EQ(form_->FRows.Count(), 2 * kMaxTreeDepth - 1);
+  form_->ScrollBar->setValue(form_->ScrollBar->maximum() / 2);
+  QImage middle = Grab();
+  // Deep rows are indented beyond the view: only their ancestors' lines cross it, and the gutter.
+  EXPECT_NE(middle.pixel(14, 20), qRgb(255, 255, 255));
+  form_->ScrollBar->setValue(form_->ScrollBar->maximum());
+  QImage end = Grab();
+  EXPECT_TRUE(end == Grab(true));
+}
+
 TEST_F(DebugFormTest, ClosingHidesAndUpdatesTheMainWindowsActions) {
   form_->close();
   EXPECT_FALSE(form_->isVisible());
