@@ -73,7 +73,13 @@ void TMainForm::StartCalculation() {
   Running = true;
   UpdateActions();
   StatusPanel1->setText("Running...");
-  Worker->CalcInfo.SetDebugForm(nullptr);
+  // A shown debugger takes the run from its first node on; a hidden one never stops it.
+  if (DebugForm->isVisible()) {
+    Worker->CalcInfo.SetDebugForm(DebugForm);
+    Worker->CalcInfo.SingleStep = true;
+  } else {
+    Worker->CalcInfo.SetDebugForm(nullptr);
+  }
   Worker->PrepareRun();
   if (!Worker->Queue().Post(UM_WORKER_RUN)) {
     Running = false;
@@ -84,6 +90,7 @@ void TMainForm::StartCalculation() {
 void TMainForm::BreakCalculation() {
   if (!Running) return;
   StatusPanel1->setText("Breaking...");
+  DebugForm->RunBreaks();
   Worker->Queue().Post(UM_WORKER_BREAK);
   Worker->Break();
 }

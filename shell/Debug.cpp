@@ -20,11 +20,17 @@
 #include <cmath>
 
 #include "interpreter/Atoms.h"
+#include "interpreter/Parser.h"
+#include "platform/Convert.h"
 #include "shell/Ansitext.h"
+#include "shell/Arrayedit.h"
 #include "shell/Qtport.h"
 
+using TolvoParser::TArrayEntry;
 using TolvoParser::TAtomHierarchy;
 using TolvoParser::TParserAtom;
+using TolvoParser::TVarEntry;
+using TolvoParser::TVarEntryBase;
 
 namespace {
 
@@ -255,6 +261,10 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   ValueListEditor->horizontalHeader()->hide();
   ValueListEditor->verticalHeader()->hide();
   ValueListEditor->horizontalHeader()->setStretchLastSection(true);
+  ValueListEditor->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ValueListEditor->setSelectionMode(QAbstractItemView::SingleSelection);
+  ValueListEditor->setMouseTracking(true);
+  ValueListEditor->viewport()->installEventFilter(this);
   auto* variablesLayout = new QVBoxLayout(gbVariables);
   variablesLayout->setContentsMargins(2, 2, 2, 2);
   variablesLayout->addWidget(ValueListEditor);
@@ -300,12 +310,14 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   connect(ScrollTimer, &QTimer::timeout, this, &TDebugForm::ScrollTimerTimer);
   connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { Repaint(); });
   connect(BtnRemoveBreakpoints, &QPushButton::clicked, this, &TDebugForm::RemoveAllBreakpoints);
-  connect(BtnRun, &QToolButton::clicked, this, [this] {
-    if (Host.StartCalculation && !FStopped) Host.StartCalculation();
+  connect(BtnRun, &QToolButton::clicked, this, &TDebugForm::BtnRunClick);
+  connect(BtnStep, &QToolButton::clicked, this, &TDebugForm::BtnStepClick);
+  connect(BtnHold, &QToolButton::clicked, this, &TDebugForm::BtnHoldClick);
+  connect(BtnStop, &QToolButton::clicked, this, &TDebugForm::BtnStopClick);
+  connect(ValueListEditor, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!FFillingGrid && item->column() == 1) ValueListEditorSetEditText(item->row(), item->text());
   });
-  connect(BtnStop, &QToolButton::clicked, this, [this] {
-    if (Host.BreakCalculation) Host.BreakCalculation();
-  });
+  connect(ValueListEditor, &QTableWidget::cellClicked, this, &TDebugForm::ValueListEditorSelectCell);
 
   receiver_ = new TWindowReceiver(platform::WindowId::Debugger, this,
                                   [this](platform::WindowMessage& m) { return Dispatch(m); });
@@ -417,7 +429,8 @@ std::vector<TParserAtom*>* TDebugForm::GetBreakpoints() {
 void TDebugForm::SendBreakpoints() {
   BtnRemoveBreakpoints->setEnabled(
       std::find(FBreakpointFlags.begin(), FBreakpointFlags.end(), 1) != FBreakpointFlags.end());
-  if (FStopped && FCalcInfo != nullptr) FCalcInfo->SetBreakpoints(GetBreakpoints());
+  // The hook reads the list while the run goes on: it is replaced only while the run waits.
+  if (FWaiting && FCalcInfo != nullptr) FCalcInfo->SetBreakpoints(GetBreakpoints());
 }
 
 void TDebugForm::ToggleBreakpoint(int row) {
@@ -431,7 +444,7 @@ void TDebugForm::RemoveAllBreakpoints() {
   std::fill(FBreakpointFlags.begin(), FBreakpointFlags.end(), 0);
   Repaint();
   BtnRemoveBreakpoints->setEnabled(false);
-  if (FStopped && FCalcInfo != nullptr) FCalcInfo->SetBreakpoints(nullptr);
+  if (FWaiting && FCalcInfo != nullptr) FCalcInfo->SetBreakpoints(nullptr);
 }
 
 // ---- Runs ----
@@ -446,16 +459,198 @@ void TDebugForm::UpdateButtons() {
 
 void TDebugForm::EndDebugging() {
   FStopped = false;
+  FWaiting = false;
   UpdateButtons();
   FCalcInfo = nullptr;
   FStopAtom = nullptr;
   FReturnText.clear();
+  LblReturnValue->clear();
+  // The next run binds new variables: no row may keep one of these.
+  FFillingGrid = true;
+  FVarEntries.clear();
+  ValueListEditor->setRowCount(0);
+  FFillingGrid = false;
   SetVarsWidth(1);
   Repaint();
+  CloseArrayEditors();
+}
+
+platform::LResult TDebugForm::WMDebugStopped(const TolvoParser::TDebugStopInfo& info) {
+  FStopped = true;
+  FWaiting = true;
+  FCaretAtom = nullptr;
+  FCalcInfo = info.Info;
+  FStopAtom = info.Atom;
+  // Breakpoints set while the run went on reach it now that it waits.
+  FCalcInfo->SetBreakpoints(GetBreakpoints());
+  if (Host.SelectAtomText) Host.SelectAtomText(FStopAtom);
+  const TolvoParser::TReturnValue& value = *info.Value;
+  FReturnText = value.IsString ? value.Text : platform::DefaultFloatText(value.Number);
+  FAutoScroll = true;
+  GBReturnValue->show();
+  LblReturnValue->setText(FromAnsi(FReturnText));
+  FillVariables();
+  Repaint();
+  SetVarsWidth(200);
+  for (TFormArrayEdit* editor : FArrayEditors) editor->FillValues();
+  UpdateButtons();
+  return 1;
+}
+
+void TDebugForm::FillVariables() {
+  if (!FStopped || FCalcInfo == nullptr || FCalcInfo->Parser == nullptr) return;
+  FFillingGrid = true;
+  FVarEntries.clear();
+  ValueListEditor->setRowCount(0);
+  const TolvoParser::TVarHandler& vars = FCalcInfo->Parser->Vars;
+  auto add = [this](TVarEntryBase* entry) {
+    QString text;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (auto* array = dynamic_cast<TArrayEntry*>(entry)) {
+      text = QString::number(array->Length) + " Elements...";
+    } else if (auto* scalar = dynamic_cast<TVarEntry*>(entry)) {
+      if (scalar->IsString) {
+        text = FromAnsi(scalar->Text);
+      } else if (scalar->HasValue) {
+        text = FromAnsi(platform::DefaultFloatText(scalar->Number));
+      }
+      flags |= Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    }
+    const int row = ValueListEditor->rowCount();
+    ValueListEditor->insertRow(row);
+    auto* key = new QTableWidgetItem(FromAnsi(entry->Name));
+    key->setFlags(Qt::ItemIsEnabled);
+    auto* value = new QTableWidgetItem(text);
+    value->setFlags(flags);
+    ValueListEditor->setItem(row, 0, key);
+    ValueListEditor->setItem(row, 1, value);
+    FVarEntries.push_back(entry);
+  };
+  for (TVarEntryBase* entry : vars.Entries) add(entry);
+  if (vars.Globals != nullptr) {
+    for (TVarEntryBase* entry : *vars.Globals) add(entry);
+  }
+  FFillingGrid = false;
+}
+
+namespace {
+
+// The scalar of that name that the running program sees, looked up without touching the lists.
+TVarEntry* FindScalar(TolvoParser::TVarHandler& vars, const std::string& name) {
+  const bool global = !name.empty() && name[0] == '$';
+  if (global && vars.Globals == nullptr) return nullptr;
+  for (TVarEntryBase* entry : global ? *vars.Globals : vars.Entries) {
+    if (entry->Name == name) {
+      if (auto* scalar = dynamic_cast<TVarEntry*>(entry)) return scalar;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TDebugForm::ValueListEditorSetEditText(int row, const QString& text) {
+  if (FFillingGrid || !FWaiting || FCalcInfo == nullptr || FCalcInfo->Parser == nullptr ||
+      row < 0 || row >= static_cast<int>(FVarEntries.size())) {
+    return;
+  }
+  const std::string name = ToAnsi(ValueListEditor->item(row, 0)->text());
+  TVarEntry* entry = FindScalar(FCalcInfo->Parser->Vars, name);
+  if (entry == nullptr) return;
+  if (entry->IsString) {
+    entry->SetString(ToAnsi(text));
+  } else {
+    double value = 0;
+    // What does not read as a number stays typed, unstored, until the next refill.
+    if (!platform::ReadFloatStrict(ToAnsi(text), value)) return;
+    entry->SetNumber(value);
+  }
+  ValueListEditor->viewport()->update();
+}
+
+void TDebugForm::ValueListEditorSelectCell(int row, int column) {
+  if (column != 1 || row < 0 || row >= static_cast<int>(FVarEntries.size()) || !FWaiting) return;
+  auto* array = dynamic_cast<TArrayEntry*>(FVarEntries[row]);
+  if (array == nullptr) {
+    ValueListEditor->editItem(ValueListEditor->item(row, 1));
+    return;
+  }
+  if (ArrayEditorOf(array) != nullptr) return;
+  auto* editor = new TFormArrayEdit(
+      this,
+      [this](TFormArrayEdit* closed) {
+        FArrayEditors.erase(std::remove(FArrayEditors.begin(), FArrayEditors.end(), closed),
+                            FArrayEditors.end());
+      },
+      [this](TArrayEntry*) { FillVariables(); }, array, [this] { return FWaiting; });
+  editor->move(QCursor::pos());
+  FArrayEditors.push_back(editor);
+  editor->show();
+}
+
+TFormArrayEdit* TDebugForm::ArrayEditorOf(const TArrayEntry* entry) const {
+  for (TFormArrayEdit* editor : FArrayEditors) {
+    if (editor->Entry() == entry) return editor;
+  }
+  return nullptr;
+}
+
+void TDebugForm::CloseArrayEditors() {
+  const std::vector<TFormArrayEdit*> editors = FArrayEditors;
+  for (TFormArrayEdit* editor : editors) editor->close();
+  FArrayEditors.clear();
+}
+
+void TDebugForm::Continue(bool singleStep) {
+  // A value still in its cell editor is stored while the run still waits.
+  ValueListEditor->setCurrentItem(nullptr);
+  FCalcInfo->SingleStep = singleStep;
+  FWaiting = false;
+  FCalcInfo->ContinueEvent.Pulse();
+}
+
+void TDebugForm::BtnRunClick() {
+  if (FStopped && FCalcInfo != nullptr) {
+    Continue(false);
+    FStopped = false;
+    UpdateButtons();
+  } else if (Host.StartCalculation) {
+    Host.StartCalculation();
+  }
+}
+
+void TDebugForm::BtnStepClick() {
+  if (FStopped && FCalcInfo != nullptr) Continue(true);  // stopped until the next stop
+}
+
+void TDebugForm::BtnHoldClick() {
+  if (FCalcInfo == nullptr) return;
+  if (FWaiting) {
+    Continue(true);
+  } else {
+    FCalcInfo->SingleStep = true;
+    FCalcInfo->ContinueEvent.Pulse();
+  }
+}
+
+void TDebugForm::BtnStopClick() {
+  RunBreaks();
+  if (Host.BreakCalculation) Host.BreakCalculation();
+}
+
+bool TDebugForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ValueListEditor->viewport() && event->type() == QEvent::MouseMove) {
+    const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+    ValueListEditor->viewport()->setCursor(ValueListEditor->columnAt(x) == 1 ? Qt::PointingHandCursor
+                                                                             : Qt::ArrowCursor);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 platform::LResult TDebugForm::Dispatch(platform::WindowMessage& m) {
   switch (m.message) {
+    case TolvoParser::UM_DEBUG_STOPPED:
+      return WMDebugStopped(*reinterpret_cast<TolvoParser::TDebugStopInfo*>(m.lParam));
     case TolvoParser::UM_DEBUG_ENDED:
       EndDebugging();
       break;
@@ -467,8 +662,11 @@ platform::LResult TDebugForm::Dispatch(platform::WindowMessage& m) {
 
 void TDebugForm::FormHide() {
   if (FStopped && FCalcInfo != nullptr) {
-    FCalcInfo->SingleStep = false;
-    FCalcInfo->ContinueEvent.Pulse();
+    CloseArrayEditors();
+    Continue(false);
+    // The run goes on: the window is no longer stopped in it.
+    FStopped = false;
+    UpdateButtons();
   }
   if (Host.UpdateActions) Host.UpdateActions();
 }

@@ -25,9 +25,11 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class TDebugForm;
+class TFormArrayEdit;
 class TWindowReceiver;
 
 namespace TolvoParser {
+class TArrayEntry;
 class TAtomHierarchy;
 class TVarEntryBase;
 }  // namespace TolvoParser
@@ -106,6 +108,24 @@ class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
   void UpdateButtons();
   void EndDebugging();
   bool IsStopped() const { return FStopped; }
+  // The run waits in the debugger: from a stop to the next continue or the end. Only then are
+  // its variables and breakpoints changed.
+  bool IsWaiting() const { return FWaiting; }
+  // The run is being broken: nothing of it is changed any more.
+  void RunBreaks() { FWaiting = false; }
+
+  // A run stopped after a node (answers 1: the worker waits for a button).
+  platform::LResult WMDebugStopped(const TolvoParser::TDebugStopInfo& info);
+  void FillVariables();
+  void BtnRunClick();
+  void BtnStepClick();
+  void BtnHoldClick();
+  void BtnStopClick();
+  // A value typed into the variables grid.
+  void ValueListEditorSetEditText(int row, const QString& text);
+  // A click on a row of the variables grid: a scalar's value is edited, an array opens its editor.
+  void ValueListEditorSelectCell(int row, int column);
+  TFormArrayEdit* ArrayEditorOf(const TolvoParser::TArrayEntry* entry) const;
 
   TDebugHost Host;
   THierarchyPanel* Panel;
@@ -133,6 +153,10 @@ class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
   THierarchyRows FRows;
   std::vector<uint8_t> FBreakpointFlags;
   std::string FReturnText;
+  std::vector<TolvoParser::TVarEntryBase*> FVarEntries;
+  bool FFillingGrid = false;
+  bool FWaiting = false;
+  std::vector<TFormArrayEdit*> FArrayEditors;
   int FScrollTarget = 0;
   bool FAutoScroll = false;
 
@@ -146,6 +170,10 @@ class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
   void FormHide();
   void SetVarsWidth(int width);
   void Repaint();
+  void CloseArrayEditors();
+  // Lets the waiting run go on: a value still being typed is taken first.
+  void Continue(bool singleStep);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   TWindowReceiver* receiver_ = nullptr;
 };
