@@ -97,6 +97,7 @@ TFormArrayEdit::TFormArrayEdit(QWidget* owner, std::function<void(TFormArrayEdit
   ValueListEditor->horizontalHeader()->setStretchLastSection(true);
   // Rows of one height need no measuring, however many there are.
   ValueListEditor->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ValueListEditor->verticalHeader()->setDefaultSectionSize(ValueListEditor->fontMetrics().height() + 4);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

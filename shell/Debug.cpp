@@ -261,6 +261,7 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   ValueListEditor->horizontalHeader()->hide();
   ValueListEditor->verticalHeader()->hide();
   ValueListEditor->horizontalHeader()->setStretchLastSection(true);
+  ValueListEditor->verticalHeader()->setDefaultSectionSize(ValueListEditor->fontMetrics().height() + 4);
   ValueListEditor->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ValueListEditor->setSelectionMode(QAbstractItemView::SingleSelection);
   ValueListEditor->setMouseTracking(true);
