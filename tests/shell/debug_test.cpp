@@ -399,9 +399,12 @@ class TCountingPanel : public TD2DPanel {
     BrushSet = FDefaultBrush.style() != Qt::NoBrush;
     TD2DPanel::Render(fromThread);
   }
-  void RenderThreadDone() override { Done = true; }
+  void RenderThreadDone() override {
+    Done = true;
+    JoinedAtDone = !RenderThreadRunning();
+  }
   int Created = 0, Discarded = 0, Frames = 0, Width = 0;
-  bool BrushSet = false, Done = false;
+  bool BrushSet = false, Done = false, JoinedAtDone = false;
 };
 
 TEST(D2DPanel, LostDeviceAndResize) {
@@ -433,15 +436,17 @@ TEST(D2DPanel, TickerRepaintsUntilStopped) {
   panel.resize(50, 50);
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  QTest::qWait(100);
-  EXPECT_TRUE(panel.RenderThreadRunning());
-  EXPECT_GT(panel.Frames, 3);
-  panel.StopRenderThread();
   QElapsedTimer t;
   t.start();
+  while (panel.Frames <= 3 && t.elapsed() < 5000) QTest::qWait(5);
+  EXPECT_GT(panel.Frames, 3);  // frames keep coming without anything asking for them
+  EXPECT_TRUE(panel.RenderThreadRunning());
+  panel.StopRenderThread();
+  t.restart();
   while (!panel.Done && t.elapsed() < 5000) QTest::qWait(5);
   EXPECT_TRUE(panel.Done);
-  EXPECT_FALSE(panel.RenderThreadRunning());
+  EXPECT_TRUE(panel.JoinedAtDone);
+  // A later paint starts the ticker again; destroying the panel ends it.
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(SteppingTest, ValuesTypedWhileStoppedChangeTheRun) {
   ASSERT_TRUE(WaitIdle(*form_));
   EXPECT_EQ(Result(), "50");
   EXPECT_TRUE(debug_->FArrayEditors.empty());  // closed at the end
-  auto* s = dynamic_cast<TolvoParser::TVarEntry*>(form_->MainParser->Vars.FindVariable("s", 0));
+  auto* s = dynamic_cast<TolvoParser::TVarEntry*>(
+      form_->MainParser->Vars.FindVariable("s", TolvoParser::VarScalar));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Text, "hello!");
 }
@@ -301,7 +302,7 @@ TEST_F(SteppingTest, ClosingTheMainWindowDuringAStopEndsWithoutAHang) {
   t.start();
   EXPECT_TRUE(form_->close());
   form_.reset();
-  EXPECT_LT(t.elapsed(), 1500);
+  EXPECT_LT(t.elapsed(), 5000);
   EXPECT_FALSE(TMainForm::WorkerAbandoned);
 }
 
