@@ -137,4 +137,4 @@ BENCHMARK(BM_TableWidgetFilledItemByItem)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }
