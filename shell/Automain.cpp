@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "shell/Conspanel.h"
+#include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Filetype.h"
 #include "shell/Qtport.h"
@@ -55,6 +56,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Worker = new TAutoParserThread(MainParser, GlobalParser);
   Worker->OnTerminate = [this](TLargeStackThread*) { WorkerTerminated(); };
   Worker->Resume();
+  DebugForm = new TDebugForm({.IsRunning = [this] { return Running; },
+                              .StartCalculation = [this] { StartCalculation(); },
+                              .BreakCalculation = [this] { BreakCalculation(); },
+                              .UpdateActions = [this] { UpdateActions(); },
+                              .SelectAtomText = [this](auto* atom) { SelectAtomText(atom); }},
+                             this);
   NewDocument();
   if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
   setAcceptDrops(true);
@@ -64,6 +71,9 @@ TMainForm::~TMainForm() {
   Closing = true;
   qApp->removeEventFilter(this);
   receiver_->Close();
+  // Before the worker is awaited: a stop it reports now is answered at once.
+  delete DebugForm;
+  DebugForm = nullptr;
   if (Running) {
     killRequested_ = true;
     Worker->Break();

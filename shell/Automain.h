@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class TDebugForm;
 class TEditPanel;
 class TOutputForm;
 class TUserInputForm;
@@ -71,6 +72,8 @@ class TMainForm : public QMainWindow {
   QLabel* StatusPanel0;
   QLabel* StatusPanel1;
   QTimer* HighlightTimer;
+  // The debugger window, made hidden with the main window.
+  TDebugForm* DebugForm = nullptr;
 
   // Actions (Autoactions.cpp), in menu order.
   QAction* ActionNew;
@@ -86,6 +89,7 @@ class TMainForm : public QMainWindow {
   QAction* Action4;
   QAction* ActionStart;
   QAction* ActionBreak;
+  QAction* ActDebug;
   QAction* ActNewPanel;
   QAction* ActDelPanel;
   QAction* ActRename;
@@ -137,6 +141,12 @@ class TMainForm : public QMainWindow {
   void WMStartRequest();
   bool IsRunning() const { return Running; }
   void UpdateActions();
+  // Binds both programs, hands the debugger the page's structure and shows it.
+  void OpenDebugWindow();
+  // The node of the page's program at a text position goes to the debugger.
+  void ShowAtomAtCaret(int textPosition);
+  // Selects a node's source text in the current page's editor.
+  void SelectAtomText(TolvoParser::TParserAtom* atom);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -50,6 +50,7 @@ TEditPanel* TMainForm::AddPanel(const QString& caption, bool isGlobal) {
   auto* page = new TEditPanel(PageControl);
   page->OnTextChange = [this](TEditPanel* p) { PanelChanged(p); };
   page->OnHelpRequest = [](TEditPanel*, const std::string&) {};
+  page->OnCaretMove = [this](TEditPanel*, int position) { ShowAtomAtCaret(position); };
   page->MemoEdit->setReadOnly(Running);
   if (isGlobal) page->ResultPanel->hide();
   pagesLocked_ = true;
