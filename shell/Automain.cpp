@@ -18,6 +18,8 @@
 
 #include "shell/Editpan.h"
 #include "shell/Filetype.h"
+#include "shell/Helppanel.h"
+#include "shell/Imageview.h"
 #include "shell/Qtport.h"
 
 std::list<TolvoParser::TVarEntryBase*>& GlobalVariables() {
@@ -52,6 +54,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Worker->OnTerminate = [this](TLargeStackThread*) { WorkerTerminated(); };
   Worker->Resume();
   NewDocument();
+  HelpPanel->FillFunctionList(MainParser->Creators);
+  ImageViewForm = new TImageViewForm;
   if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
   setAcceptDrops(true);
 }
@@ -77,7 +81,10 @@ TMainForm::~TMainForm() {
   }
   Worker = nullptr;
   MainParser = GlobalParser = nullptr;
+  delete ImageViewForm;
 }
+
+void TMainForm::ShowHelpFor(const std::string& name) { HelpPanel->ShowHelpFor(name); }
 
 void TMainForm::CreateLayout() {
   resize(667, 488);
@@ -115,11 +122,17 @@ void TMainForm::CreateLayout() {
   bottomLayout->addWidget(notice, 1);
   bottomLayout->addWidget(status);
 
+  HelpPanel = new THelpPanel(this);
+  HelpPanel->OnFocusPage = [this] {
+    if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
+  };
+
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(PageControl, 1);
+  layout->addWidget(HelpPanel);
   layout->addWidget(bottom);
   setCentralWidget(central);
 

@@ -20,6 +20,8 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TEditPanel;
+class THelpPanel;
+class TImageViewForm;
 class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
@@ -64,6 +66,9 @@ class TMainForm : public QMainWindow {
   QLabel* StatusPanel0;
   QLabel* StatusPanel1;
   QTimer* HighlightTimer;
+  THelpPanel* HelpPanel;
+  // The window of viewimage's pictures, hidden until the first one arrives.
+  TImageViewForm* ImageViewForm = nullptr;
 
   // Actions (Autoactions.cpp), in menu order.
   QAction* ActionNew;
@@ -109,6 +114,8 @@ class TMainForm : public QMainWindow {
   void RenamePanel();
   void SetCaretPos(int textPosition);
   void SetPanelText(const QString& text);
+  // Shows the help of the first built-in whose entry begins with name (F1 on a page).
+  void ShowHelpFor(const std::string& name);
   // The path on the command line (arguments after the program, joined by blanks).
   void OpenCommandLine(const QStringList& arguments);
   // A file dropped on the window.

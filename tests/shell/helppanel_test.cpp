@@ -7,13 +7,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 
 #include "shell/Automain.h"
+#include "shell/Editpan.h"
+#include "shell/Imageview.h"
+#include "tests/shell/WaitIdle.h"
 
 namespace {
 
@@ -99,6 +105,63 @@ TEST_F(HelpPanelTest, CopyButtonsFillTheClipboardAndHandTheFocusBack) {
   QTextCursor at = panel_.edtHelp->document()->find("replace(v;'you'");
   ASSERT_FALSE(at.isNull());
   EXPECT_TRUE(QFontInfo(at.charFormat().font()).fixedPitch());
+}
+
+// In the main window: F1 on a name shows its help below the pages, the copy buttons fill the
+// clipboard and give the page the focus again, and a run's pictures reach the image viewer.
+class MainWindowHelpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_.MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
+                           QMessageBox::StandardButtons) { return QMessageBox::No; };
+    form_.show();
+    QApplication::setActiveWindow(&form_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  }
+  QPlainTextEdit* Editor() const { return form_.CurrentPanel()->MemoEdit; }
+
+  TMainForm form_;
+};
+
+TEST_F(MainWindowHelpTest, F1ShowsTheHelpAndTheCopyButtonsFillTheClipboard) {
+  THelpPanel* help = form_.HelpPanel;
+  EXPECT_EQ(help->csFunctions->currentText(), "[General Info]");
+  EXPECT_GT(help->csFunctions->count(), static_cast<int>(form_.MainParser->Creators.size()));
+  Editor()->setFocus();
+  QTest::keyClicks(Editor(), "x = sqrt(");
+  QTest::keyClick(Editor(), Qt::Key_F1);
+  EXPECT_EQ(help->csFunctions->currentText(), "sqrt(a)");
+  EXPECT_TRUE(help->edtHelp->toPlainText().startsWith("sqrt(a)\nReturns the square root"));
+  EXPECT_TRUE(help->btnBack->isEnabled());
+  QTest::mouseClick(help->BtnInsFunc, Qt::LeftButton);
+  EXPECT_EQ(QApplication::clipboard()->text(), "sqrt(a)");
+  EXPECT_TRUE(Editor()->hasFocus());
+
+  QTest::keyClicks(Editor(), "1), str(");
+  QTest::keyClick(Editor(), Qt::Key_F1);
+  EXPECT_EQ(help->csFunctions->currentText(), "str(a;minlen;digits)");
+  QTest::mouseClick(help->BtnInsExample, Qt::LeftButton);
+  EXPECT_EQ(QApplication::clipboard()->text(), "str(10000.6;6;4)");
+  EXPECT_TRUE(Editor()->hasFocus());
+  // The copied example runs (padded to its minimum length of 6).
+  Editor()->selectAll();
+  Editor()->paste();
+  QTest::keyClick(Editor(), Qt::Key_F2);
+  ASSERT_TRUE(WaitIdle(form_));
+  EXPECT_EQ(form_.CurrentPanel()->edtResult->text(), " 1e+04");
+}
+
+TEST_F(MainWindowHelpTest, ARunShowsItsPicturesInTheImageViewer) {
+  ASSERT_NE(form_.ImageViewForm, nullptr);
+  EXPECT_FALSE(form_.ImageViewForm->isVisible());
+  form_.CurrentPanel()->SetText("d[0]=0xFF0000, d[1]=0x00FF00, viewimage(d[];2;1;1)");
+  form_.StartCalculation();
+  ASSERT_TRUE(WaitIdle(form_));
+  EXPECT_EQ(form_.CurrentPanel()->edtResult->text(), "-1");
+  EXPECT_TRUE(form_.ImageViewForm->isVisible());
+  EXPECT_EQ(form_.ImageViewForm->TabControl->count(), 2);
+  ASSERT_EQ(form_.ImageViewForm->Images().size(), 2u);
+  EXPECT_EQ(form_.ImageViewForm->Images()[1].pixel(1, 0), 0xFF00FF00u);
 }
 
 }  // namespace
