@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "builtins/Imagefuncs.h"
+#include "platform/System.h"
 #include "shell/Qtport.h"
 
 using TolvoParser::TViewImageData;
@@ -68,8 +69,16 @@ void TImageViewForm::WMShowImage(const TViewImageData* data) {
   QImage image;
   if (count > 0) {
     if (data->pixels == nullptr) return;
-    image = QImage(data->columns, data->lines, QImage::Format_RGB32);
-    if (image.isNull()) return;
+    const QSize size(data->columns, data->lines);
+    if (data->tab < static_cast<int>(images_.size()) && images_[data->tab].size() == size) {
+      // Written over the picture of the same size: a program that shows frame after frame
+      // allocates nothing.
+      image = std::move(images_[data->tab]);
+    } else {
+      image = QImage(size, QImage::Format_RGB32);
+      if (image.isNull()) return;
+      platform::AdviseLargeBlock(image.bits(), static_cast<size_t>(image.sizeInBytes()));
+    }
     const auto* source = reinterpret_cast<const uint32_t*>(data->pixels);
     for (int r = 0; r < data->lines; ++r) {
       const uint32_t* from = source + static_cast<int64_t>(r) * data->columns;

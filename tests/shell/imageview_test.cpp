@@ -102,6 +102,9 @@ TEST_F(ImageViewTest, ANewPictureReplacesItsSlotAndLeavesTheSelectedTab) {
   EXPECT_EQ(form_->TabControl->currentIndex(), 1);
   EXPECT_EQ(Slots(), (std::vector<uint32_t>{0xFF654321u, 0, 0xFF123456u}));
   EXPECT_EQ(form_->Images()[2].size(), QSize(1, 1));
+  // A picture of the size already shown is written over it.
+  EXPECT_EQ(Run("f[0]=7, viewimage(f[];1;1;2)"), "-1");
+  EXPECT_EQ(Slots(), (std::vector<uint32_t>{0xFF654321u, 0, 0xFF000007u}));
 }
 
 TEST_F(ImageViewTest, DeletingATabMovesTheLaterPicturesDown) {
