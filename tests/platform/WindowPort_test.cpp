@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "platform/Events.h"
 
@@ -239,6 +241,10 @@ TEST_F(WindowPortTest, ManySendersAndPostersAreAllServed) {
   for (auto& f : results) EXPECT_EQ(f.get(), 0);
   ASSERT_TRUE(r.WaitForCount(2 * kThreads * kEach, kGenerous));
   port.Unbind(WindowId::Plot, &r);
+  // The receiver frees a block just after it records the message: the last one may still go.
+  for (int i = 0; i < 2000 && g_blocksFreed < kThreads * kEach; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(g_blocksFreed, kThreads * kEach);
 }
 
