@@ -20,9 +20,10 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TEditPanel;
+class TWindowReceiver;
+// The windows below the pages and beside the main window.
 class THelpPanel;
 class TImageViewForm;
-class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
 inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
