@@ -55,7 +55,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Worker->Resume();
   NewDocument();
   HelpPanel->FillFunctionList(MainParser->Creators);
-  ImageViewForm = new TImageViewForm;
+  ImageViewForm = new TImageViewForm(this);
   if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
   setAcceptDrops(true);
 }
@@ -81,7 +81,6 @@ TMainForm::~TMainForm() {
   }
   Worker = nullptr;
   MainParser = GlobalParser = nullptr;
-  delete ImageViewForm;
 }
 
 void TMainForm::ShowHelpFor(const std::string& name) { HelpPanel->ShowHelpFor(name); }
