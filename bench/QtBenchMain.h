@@ -1,5 +1,5 @@
-// The entry of the benchmarks that drive windows: the program's start-up under an off-screen
-// platform (unless another is asked for), then every benchmark.
+// The entry of a benchmark program that drives windows: the program's start-up around an
+// application object on the offscreen platform (unless another is asked for).
 #pragma once
 
 #include <benchmark/benchmark.h>
