@@ -62,14 +62,14 @@ class TMainForm : public QMainWindow {
   TVersionInfo Version;
 
   QTabWidget* PageControl;
+  THelpPanel* HelpPanel;
+  // The window of viewimage's pictures, hidden until the first one arrives.
+  TImageViewForm* ImageViewForm = nullptr;
   QLabel* PanelError;
   QPushButton* BtnShowError;
   QLabel* StatusPanel0;
   QLabel* StatusPanel1;
   QTimer* HighlightTimer;
-  THelpPanel* HelpPanel;
-  // The window of viewimage's pictures, hidden until the first one arrives.
-  TImageViewForm* ImageViewForm = nullptr;
 
   // Actions (Autoactions.cpp), in menu order.
   QAction* ActionNew;
