@@ -30,8 +30,7 @@ class TDeviceRunner : public TProgramRunnerOf<TolvoParser::TCommParser> {
   std::string Calculate() { return CalculateBoth(); }
   // The page's scalar variable, or -12345 when there is none.
   double Number(const std::string& name) {
-    auto* scalar =
-        static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarScalar));
+    auto* scalar = static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarScalar));
     return scalar != nullptr ? scalar->Number : -12345;
   }
 };
