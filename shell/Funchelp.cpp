@@ -24,7 +24,8 @@ namespace {
 
 const char kGeneralInfo[] = "[General Info]";
 
-// Calls f for each line break (LF, CR LF or lone CR) and for each run of other characters.
+// Calls onText for each run of characters between line breaks and onBreak for each break (LF,
+// CR LF or lone CR).
 template <class OnText, class OnBreak>
 void SplitLines(std::string_view text, OnText onText, OnBreak onBreak) {
   size_t start = 0;
