@@ -231,6 +231,9 @@ TEST(CommTablesDeathTest, StartUpAndShutDownAreCounted) {
         InitDevices();
         // Only the listed families come back.
         const bool again = FindRecord("println") != nullptr && FindRecord("standinfail") == nullptr;
+        // Balanced, with the test program's own start-up, so that nothing is left at exit.
+        FreeDevices();
+        FreeInterpreter();
         std::exit(kept && freed && again ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
