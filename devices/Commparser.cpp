@@ -4,7 +4,10 @@
 #include <exception>
 #include <iterator>
 
+#include "devices/Commhandler.h"
 #include "devices/Consolefuncs.h"
+#include "devices/Tcpio.h"
+#include "devices/Udpsock.h"
 
 namespace TolvoParser {
 
@@ -28,6 +31,9 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &SerialFamily,
+    &UdpFamily,
+    &TcpFamily,
 };
 
 // The families registered, whose steps run at start-up, after runs and at shutdown.
