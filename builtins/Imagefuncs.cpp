@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "builtins/Argnodes.h"
 #include "builtins/Fftcalcu.h"
+#include "platform/System.h"
 #include "platform/WindowPort.h"
 
 namespace TolvoParser {
@@ -21,9 +23,19 @@ constexpr int64_t kMaxAverageSide = 20000;
 uint32_t PixelOf(double value) { return static_cast<uint32_t>(platform::DoubleToInt32(value)); }
 
 // The first count values of an array as 32-bit pixels.
+void ConvertPixels(const TArrayEntry* array, int64_t count, int32_t* pixels) {
+  for (int64_t i = 0; i < count; ++i) {
+    const double v = array->Data[i];
+    // Pixel values truncate into 32 bits as they are, which the compiler does in bulk; the rest
+    // (and NaN) take the general rule.
+    pixels[i] = v > -2147483649.0 && v < 2147483648.0 ? static_cast<int32_t>(v)
+                                                      : platform::DoubleToInt32(v);
+  }
+}
+
 std::vector<int32_t> PixelBuffer(const TArrayEntry* array, int64_t count) {
   std::vector<int32_t> pixels(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) pixels[i] = platform::DoubleToInt32(array->Data[i]);
+  ConvertPixels(array, count, pixels.data());
   return pixels;
 }
 
@@ -232,8 +244,11 @@ double TViewImage::Calc() {
       static_cast<int64_t>(message.columns) * message.lines > data->Length) {
     return 0;
   }
-  std::vector<int32_t> pixels = PixelBuffer(data, data->Length);
-  message.pixels = pixels.data();
+  // A picture-sized block, filled once: fresh, so that it can be backed by huge pages.
+  const auto pixels = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(data->Length));
+  platform::AdviseLargeBlock(pixels.get(), static_cast<size_t>(data->Length) * sizeof(int32_t));
+  ConvertPixels(data, data->Length, pixels.get());
+  message.pixels = pixels.get();
   platform::WindowPort::Instance().Send(platform::WindowId::ImageView, UM_IMAGEVIEW_SHOWIMAGE, 0,
                                         reinterpret_cast<platform::LParam>(&message));
   return -1;

@@ -20,6 +20,8 @@
 #include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Filetype.h"
+#include "shell/Helppanel.h"
+#include "shell/Imageview.h"
 #include "shell/Qtport.h"
 #include "shell/Userinput.h"
 
@@ -63,6 +65,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
                               .SelectAtomText = [this](auto* atom) { SelectAtomText(atom); }},
                              this);
   NewDocument();
+  HelpPanel->FillFunctionList(MainParser->Creators);
+  ImageViewForm = new TImageViewForm(this);
   if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
   setAcceptDrops(true);
 }
@@ -92,6 +96,8 @@ TMainForm::~TMainForm() {
   Worker = nullptr;
   MainParser = GlobalParser = nullptr;
 }
+
+void TMainForm::ShowHelpFor(const std::string& name) { HelpPanel->ShowHelpFor(name); }
 
 void TMainForm::CreateLayout() {
   resize(667, 488);
@@ -129,11 +135,17 @@ void TMainForm::CreateLayout() {
   bottomLayout->addWidget(notice, 1);
   bottomLayout->addWidget(status);
 
+  HelpPanel = new THelpPanel(this);
+  HelpPanel->OnFocusPage = [this] {
+    if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
+  };
+
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(PageControl, 1);
+  layout->addWidget(HelpPanel);
   layout->addWidget(bottom);
   setCentralWidget(central);
 

@@ -26,6 +26,9 @@ class TOutputForm;
 class TUserInputForm;
 class TUserForm;
 class TWindowReceiver;
+// The windows below the pages and beside the main window.
+class THelpPanel;
+class TImageViewForm;
 
 // The program's name: the main window's caption and the caption of its messages.
 inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
@@ -67,6 +70,9 @@ class TMainForm : public QMainWindow {
   TVersionInfo Version;
 
   QTabWidget* PageControl;
+  THelpPanel* HelpPanel;
+  // The window of viewimage's pictures, hidden until the first one arrives.
+  TImageViewForm* ImageViewForm = nullptr;
   QLabel* PanelError;
   QPushButton* BtnShowError;
   QLabel* StatusPanel0;
@@ -123,6 +129,8 @@ class TMainForm : public QMainWindow {
   void RenamePanel();
   void SetCaretPos(int textPosition);
   void SetPanelText(const QString& text);
+  // Shows the help of the first built-in whose entry begins with name (F1 on a page).
+  void ShowHelpFor(const std::string& name);
   // The path on the command line (arguments after the program, joined by blanks).
   void OpenCommandLine(const QStringList& arguments);
   // A file dropped on the window.
