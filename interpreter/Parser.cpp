@@ -256,19 +256,29 @@ bool TParser::ParseWholeText() {
 // Each function returns the node it built, or null after SetParseError; a half-built node is
 // owned by a TAtomPtr until it is returned, so every way out frees what the rule had made.
 
+// The steps of one nesting level (signed, operand, tail, binary, statement) are built into their
+// ParseLevel: one stack frame per level, as the nesting limit assumes, and no calls between the
+// steps of a parse that runs on every key stroke.
+#define KX_PARSE_STEP [[gnu::always_inline]] inline
+
 // The statements of the sequence one tail reads, kept at the end of the parser's shared vector
-// until the sequence takes them; freed with the tail when it fails.
+// until the sequence takes them; freed with the tail when it fails. Most tails read no sequence,
+// so the run starts with the first statement.
 class TStatementRun {
  public:
-  explicit TStatementRun(std::vector<TParserAtom*>& all) : All(all), First(all.size()) {}
+  explicit TStatementRun(std::vector<TParserAtom*>& all) : All(all) {}
   ~TStatementRun() {
+    if (!Started) return;
     for (size_t i = First; i < All.size(); ++i) delete All[i];
     All.resize(First);
   }
   TStatementRun(const TStatementRun&) = delete;
   TStatementRun& operator=(const TStatementRun&) = delete;
 
+  bool Empty() const { return !Started; }
   void Add(TAtomPtr statement) {
+    if (!Started) First = All.size();
+    Started = true;
     All.push_back(statement.get());
     statement.release();
   }
@@ -276,11 +286,13 @@ class TStatementRun {
   void MoveInto(TNewSep* sequence) {
     sequence->SetArgs(std::span<TParserAtom* const>(All).subspan(First));
     All.resize(First);
+    Started = false;
   }
 
  private:
   std::vector<TParserAtom*>& All;
-  const size_t First;
+  size_t First = 0;
+  bool Started = false;
 };
 
 TParserAtom* TParserBase::ParseExpression(TTextCursor& s, int minimumPriority) {
@@ -315,13 +327,13 @@ TAtomPtr TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
   SkipWhiteSpace(s);
   if (!SkipComments(s, before)) return nullptr;
   SkipWhiteSpace(s);
-  TAtomPtr operand = ParseSigned(s, depth);
-  if (operand == nullptr) return nullptr;
-  return ParseTail(s, m, std::move(operand), before, depth);
+  TAtomPtr result = ParseSigned(s, depth);
+  if (result == nullptr || !ParseTail(s, m, result, before, depth)) return nullptr;
+  return result;
 }
 
 // signed -> ['-' | '+'] operand
-TAtomPtr TParserBase::ParseSigned(TTextCursor& s, int& depth) {
+KX_PARSE_STEP TAtomPtr TParserBase::ParseSigned(TTextCursor& s, int& depth) {
   const int signPos = CurrentPos = s.Tell();
   const bool negate = s.Peek() == '-';
   if (negate || s.Peek() == '+') {
@@ -352,7 +364,7 @@ TAtomPtr TParserBase::ParseSigned(TTextCursor& s, int& depth) {
 }
 
 // operand -> '(' expression ')' | primary
-TAtomPtr TParserBase::ParseOperand(TTextCursor& s, int operandPos, int& depth) {
+KX_PARSE_STEP TAtomPtr TParserBase::ParseOperand(TTextCursor& s, int operandPos, int& depth) {
   if (s.AtEnd()) {
     SetParseError(s, kExpressionExpected);
     return nullptr;
@@ -374,12 +386,13 @@ TAtomPtr TParserBase::ParseOperand(TTextCursor& s, int operandPos, int& depth) {
 }
 
 // tail -> { comments (operator expression | ',' statement) }   for operators above m
-TAtomPtr TParserBase::ParseTail(TTextCursor& s, int m, TAtomPtr result,
-                                std::list<std::string>& before, int& depth) {
+// (result, the expression so far, grows by each step)
+KX_PARSE_STEP bool TParserBase::ParseTail(TTextCursor& s, int m, TAtomPtr& result,
+                                          std::list<std::string>& before, int& depth) {
   TStatementRun statements(*Statements);
   TNewSep* sequence = nullptr;  // owned by result once a ',' has been read
   for (bool firstPass = true;; firstPass = false) {
-    if (!TakeCommentsAfter(s, result.get(), firstPass ? &before : nullptr)) return nullptr;
+    if (!TakeCommentsAfter(s, result.get(), firstPass ? &before : nullptr)) return false;
     CurrentPos = s.Tell();
     const int next = s.Peek();
     if (s.AtEnd() || next == ')' || next == ']' || next == ';') break;
@@ -392,12 +405,12 @@ TAtomPtr TParserBase::ParseTail(TTextCursor& s, int m, TAtomPtr result,
     const int p = OperatorPriority(code);
     if (p == -1) {
       SetParseError(s, FormatWithChar("Unknown operator '%c'", written));
-      return nullptr;
+      return false;
     }
     if (p <= m) {
       if (s.AtEnd()) {
         SetParseError(s, "Unexpected end of expression");
-        return nullptr;
+        return false;
       }
       s.Unget();  // the operator binds in an enclosing call
       if (twoChars) s.Unget();
@@ -405,29 +418,28 @@ TAtomPtr TParserBase::ParseTail(TTextCursor& s, int m, TAtomPtr result,
     }
     EndToken(CodeOperator, s);
     if (p != 1) {
-      result = ParseBinary(s, code, p, std::move(result), operatorPos, depth);
-      if (result == nullptr) return nullptr;
+      if (!ParseBinary(s, code, p, result, operatorPos, depth)) return false;
       continue;
     }
-    if (sequence == nullptr) {
+    if (statements.Empty()) {
       statements.Add(std::move(result));
       result.reset(sequence = new TNewSep());
       AtomStartPos = operatorPos;
       AddAtomPos(sequence);
     }
-    if (!ParseStatement(s, statements, depth)) return nullptr;
+    if (!ParseStatement(s, statements, depth)) return false;
   }
   if (sequence != nullptr) {
     statements.MoveInto(sequence);
     ++depth;
-    if (!CheckTreeDepth(s, depth)) return nullptr;
+    if (!CheckTreeDepth(s, depth)) return false;
   }
-  return result;
+  return true;
 }
 
 // comments after an operand or a tail's step; the first ones go with the comments before it.
-bool TParserBase::TakeCommentsAfter(TTextCursor& s, TParserAtom* atom,
-                                    std::list<std::string>* before) {
+KX_PARSE_STEP bool TParserBase::TakeCommentsAfter(TTextCursor& s, TParserAtom* atom,
+                                                  std::list<std::string>* before) {
   std::list<std::string> after;
   SkipWhiteSpace(s);
   if (!SkipComments(s, after)) return false;
@@ -441,29 +453,29 @@ bool TParserBase::TakeCommentsAfter(TTextCursor& s, TParserAtom* atom,
   return true;
 }
 
-// operator expression: the right side binds the operators above p.
-TAtomPtr TParserBase::ParseBinary(TTextCursor& s, char code, int p, TAtomPtr left, int operatorPos,
-                                  int& depth) {
+// operator expression: the right side binds the operators above p; the operator node takes
+// the expression so far as its left side and becomes it.
+KX_PARSE_STEP bool TParserBase::ParseBinary(TTextCursor& s, char code, int p, TAtomPtr& result,
+                                            int operatorPos, int& depth) {
   int rightDepth = 0;
   TAtomPtr right = ParseLevel(s, p, rightDepth);
-  if (right == nullptr) return nullptr;
-  std::unique_ptr<TOpFunction> node(CreateOperator(code));
+  if (right == nullptr) return false;
+  TOpFunction* node = CreateOperator(code);
   node->AllocateArgs();
-  node->Args[0] = left.release();
+  node->Args[0] = result.release();
   node->Args[1] = right.release();
+  result.reset(node);
   depth = std::max(depth, rightDepth) + 1;
-  if (!node->CheckArgs()) {
-    SetParseError(s, "Illegal operator");
-    return nullptr;
-  }
-  if (!CheckTreeDepth(s, depth)) return nullptr;
+  if (!node->CheckArgs()) return SetParseError(s, "Illegal operator");
+  if (!CheckTreeDepth(s, depth)) return false;
   AtomStartPos = operatorPos;
-  AddAtomPos(node.get());
-  return node;
+  AddAtomPos(node);
+  return true;
 }
 
 // ',' statement: an expression of the operators above the comma, appended to the sequence.
-bool TParserBase::ParseStatement(TTextCursor& s, TStatementRun& statements, int& depth) {
+KX_PARSE_STEP bool TParserBase::ParseStatement(TTextCursor& s, TStatementRun& statements,
+                                               int& depth) {
   const int statementPos = s.Tell();
   int statementDepth = 0;
   TAtomPtr statement = ParseLevel(s, 1, statementDepth);
@@ -477,7 +489,7 @@ bool TParserBase::ParseStatement(TTextCursor& s, TStatementRun& statements, int&
 
 // primary -> call | definition | arrayref | 'nul' | name | number | string
 // (the operand has been scanned; a call, definition or array reference follows a name)
-TAtomPtr TParserBase::ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase> operand,
+TAtomPtr TParserBase::ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase>&& operand,
                                    int operandPos, int& depth) {
   auto* variable = dynamic_cast<TOperand*>(operand.get());
   const int next = s.Peek();

@@ -172,13 +172,13 @@ class TParserBase {
   TAtomPtr ParseLevel(TTextCursor& s, int minimumPriority, int& depth);
   TAtomPtr ParseSigned(TTextCursor& s, int& depth);
   TAtomPtr ParseOperand(TTextCursor& s, int operandPos, int& depth);
-  TAtomPtr ParseTail(TTextCursor& s, int minimumPriority, TAtomPtr result,
-                     std::list<std::string>& before, int& depth);
+  bool ParseTail(TTextCursor& s, int minimumPriority, TAtomPtr& result,
+                 std::list<std::string>& before, int& depth);
   bool TakeCommentsAfter(TTextCursor& s, TParserAtom* atom, std::list<std::string>* before);
-  TAtomPtr ParseBinary(TTextCursor& s, char code, int priority, TAtomPtr left, int operatorPos,
-                       int& depth);
+  bool ParseBinary(TTextCursor& s, char code, int priority, TAtomPtr& result, int operatorPos,
+                   int& depth);
   bool ParseStatement(TTextCursor& s, TStatementRun& statements, int& depth);
-  TAtomPtr ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase> operand, int operandPos,
+  TAtomPtr ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase>&& operand, int operandPos,
                         int& depth);
   TAtomPtr ParseCall(TTextCursor& s, const std::string& name, int operandPos, int& depth);
   TAtomPtr ParseArrayReference(TTextCursor& s, const std::string& name, int operandPos, int& depth);
