@@ -586,38 +586,24 @@ constexpr TFunctionRow kBaseRows[] = {
 };
 // clang-format on
 
-int UnitCounter = 0;
-
-// Runs the unit's start-up before main and its shut-down at exit.
-struct TBasefuncsUnit {
-  TBasefuncsUnit() { InitBaseFunctions(); }
-  ~TBasefuncsUnit() { ExitBaseFunctions(); }
-} BasefuncsUnit;
-
 }  // namespace
 
 void RegisterBaseFunctions() {
   BuiltinStartTick = platform::GetTickCount();
   BaseFunctionTable.clear();
   MakeCreators(kBaseRows, BaseFunctionTable);
+  AddBaseFunctions(TParserBase::Builtins());
 }
 
 void FreeBaseFunctions() {
-  for (TFunctionCreatorBase* record : BaseFunctionTable) delete record;
+  TCreatorMap& builtins = TParserBase::Builtins();
+  for (TFunctionCreatorBase* record : BaseFunctionTable) {
+    auto entry = builtins.find(record->Name);
+    if (entry != builtins.end() && entry->second == record) builtins.erase(entry);
+    delete record;
+  }
   // Emptied rather than left pointing at freed records.
   BaseFunctionTable.clear();
-}
-
-void InitBaseFunctions() {
-  if (UnitCounter-- != 0) return;
-  RegisterBaseFunctions();
-  TParserBase::AddBuiltins = AddBaseFunctions;
-}
-
-void ExitBaseFunctions() {
-  if (UnitCounter++ != -1) return;
-  TParserBase::AddBuiltins = nullptr;
-  FreeBaseFunctions();
 }
 
 void AddBaseFunctions(TCreatorMap& creators) {
@@ -626,7 +612,5 @@ void AddBaseFunctions(TCreatorMap& creators) {
     if (!inserted) entry->second = record;
   }
 }
-
-void AddBaseFunctions(TParserBase* parser) { AddBaseFunctions(parser->Creators); }
 
 }  // namespace TolvoParser

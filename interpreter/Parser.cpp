@@ -43,8 +43,11 @@ void DeleteTree(TParserAtom*& root) {
 // ---- State, positions and errors ----
 
 TParserBase::TParserBase(std::list<TVarEntryBase*>* globals)
-    : FuncHandler(new TGlobalFuncHandler()), Vars(globals) {
-  if (AddBuiltins != nullptr) AddBuiltins(this);
+    : FuncHandler(new TGlobalFuncHandler()), Creators(Builtins()), Vars(globals) {}
+
+TCreatorMap& TParserBase::Builtins() {
+  static TCreatorMap builtins;
+  return builtins;
 }
 
 TParserBase::~TParserBase() {

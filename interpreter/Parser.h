@@ -90,9 +90,9 @@ class TParserBase {
   TParserBase(const TParserBase&) = delete;
   TParserBase& operator=(const TParserBase&) = delete;
 
-  // Enters the built-ins of the library into a new parser's map; set once at start-up by whoever
-  // initialises the built-in library (the interpreter itself does not link it).
-  static inline void (*AddBuiltins)(TParserBase* parser) = nullptr;
+  // The built-ins that every new parser takes into Creators. The start-up of the built-in library
+  // (which the interpreter does not link) fills it, and its shut-down empties it.
+  static TCreatorMap& Builtins();
 
   TGlobalFuncHandler* FuncHandler;
   bool OwnsFuncHandler = true;
