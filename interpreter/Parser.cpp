@@ -130,8 +130,8 @@ TAtomHierarchy* TParserBase::BuildHierarchy() {
 }
 
 void TParserBase::PrepareArgNames() {
-  // The creators are process-wide, so one preparation serves every parser holding them.
-  if (!Creators.empty() && Creators.begin()->second->ArgNames != nullptr) return;
+  // The creators are process-wide, so one preparation serves every parser holding them; a map can
+  // mix prepared creators with new ones (another family's), so each is asked.
   for (auto& entry : Creators) entry.second->PrepareArgNames();
   if (NegateCreator != nullptr) NegateCreator->PrepareArgNames();
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "builtins/Startup.h"
+#include "devices/Commparser.h"
 #include "shell/Imagedecoder.h"
 #include "platform/System.h"
 
@@ -17,17 +18,21 @@ void InitProcess() {
   // A closed pipe or socket is an error result, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   TolvoParser::InitInterpreter();
+  TolvoParser::InitDevices();
   TolvoParser::SetImageDecoder(&ProgramImageDecoder());
 }
 
-void ExitProcess() { TolvoParser::FreeInterpreter(); }
+void ExitProcess() {
+  TolvoParser::FreeDevices();
+  TolvoParser::FreeInterpreter();
+}
 
 void InitApplication(QApplication& app) {
   // The application object takes the user's locale; numbers are read and written with '.'.
   std::setlocale(LC_NUMERIC, "C");
   Q_INIT_RESOURCE(shell);
+  // No display name: the platform would add it to every window's title.
   app.setApplicationName("tessivane-calc");
-  app.setApplicationDisplayName("The Tessivane Calculator");
   app.setDesktopFileName("tessivane-calc");
 
   // The window fonts, where they are missing.
