@@ -32,14 +32,8 @@ int SeekPosition(const TArrayEntry* a, double best, Better better) {
 // passes them but has no array yet only raises the error flag. Null when a test failed.
 TArrayEntry* ArrayArgument(TParserAtom* atom, TCalcInfo* info, const char* notVariable,
                            const char* notArray) {
-  if (!atom->IsVariable()) {
-    info->SetError(notVariable);
-    return nullptr;
-  }
-  if (!IsArrayNode(atom)) {
-    info->SetError(notArray);
-    return nullptr;
-  }
+  if (info->FailIf(!atom->IsVariable(), notVariable)) return nullptr;
+  if (info->FailIf(!IsArrayNode(atom), notArray)) return nullptr;
   TArrayEntry* entry = BoundArray(atom);
   if (entry == nullptr) info->SetErrorFlag(true);
   return entry;
@@ -47,10 +41,7 @@ TArrayEntry* ArrayArgument(TParserAtom* atom, TCalcInfo* info, const char* notVa
 
 // Storing one more element at the end; false after the message when the array is full.
 bool AppendValue(TArrayEntry* array, double value, TCalcInfo* info, const char* fullMessage) {
-  if (array->Length >= kMaxArrayLength) {
-    info->SetError(fullMessage);
-    return false;
-  }
+  if (info->FailIf(array->Length >= kMaxArrayLength, fullMessage)) return false;
   if (!array->SetAt(array->Length, value)) throw std::bad_alloc();
   return true;
 }
@@ -214,10 +205,9 @@ void TAppend::Evaluate(TCalcInfo* info, TReturnValue* result) {
       info->SetErrorFlag(true);
       return;
     }
-    if (static_cast<long long>(a->Length) + b->Length > kMaxArrayLength) {
-      info->SetError("Append: Array too large");
+    if (info->FailIf(static_cast<long long>(a->Length) + b->Length > kMaxArrayLength,
+                     "Append: Array too large"))
       return;
-    }
     const int before = a->Length;
     if (b->Length > 0 && a->Append(b) == before) throw std::bad_alloc();
   } else {
@@ -280,10 +270,7 @@ void TArrayCopy::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TScroll::Evaluate(TCalcInfo* info, TReturnValue* result) {
   auto* operand = dynamic_cast<TOpArray*>(Args[0]);
-  if (operand == nullptr) {
-    info->SetError("Scroll: Array expected as 1st argument");
-    return;
-  }
+  if (info->FailIf(operand == nullptr, "Scroll: Array expected as 1st argument")) return;
   TReturnValue value, length;
   EvaluateAtom(Args[1], info, &value);
   EvaluateAtom(Args[2], info, &length);

@@ -12,7 +12,8 @@ namespace TolvoParser {
 class TParserBase;
 
 // The records in registration order. The table owns them; parsers, maps and nodes only point to
-// them. Filled by RegisterBaseFunctions, emptied by FreeBaseFunctions.
+// them. Filled by RegisterBaseFunctions, emptied by FreeBaseFunctions (both run by the start-up
+// and shut-down of builtins/Startup).
 extern std::vector<TFunctionCreatorBase*> BaseFunctionTable;
 
 // The tick count (ms) taken first thing at registration; gettime counts from here.
@@ -28,19 +29,12 @@ extern const char CategorySystem[];
 extern const char CategoryImage[];
 extern const char* const BaseCategories[7];
 
+// Makes the records and enters them into the built-ins every new parser takes; the reverse.
 void RegisterBaseFunctions();
 void FreeBaseFunctions();
-
-// The unit's start-up and shut-down, counted: only the first start-up registers (and makes every
-// new parser take the records) and only the shut-down that balances it frees. They also run once
-// by themselves at program start and end, so callers may add pairs of their own.
-void InitBaseFunctions();
-void ExitBaseFunctions();
 
 // Enters every record into a creator map. An entry whose name equals a record's name (ignoring
 // case) takes the record and keeps its key.
 void AddBaseFunctions(TCreatorMap& creators);
-// The same for the map of a parser under construction.
-void AddBaseFunctions(TParserBase* parser);
 
 }  // namespace TolvoParser

@@ -22,10 +22,7 @@ std::optional<int32_t> IntegerArgument(TParserAtom* atom, TCalcInfo* info) {
 std::optional<int32_t> RangeArgument(TParserAtom* atom, TCalcInfo* info, int32_t low, int32_t high,
                                      const char* message) {
   const std::optional<int32_t> value = IntegerArgument(atom, info);
-  if (value && (*value < low || *value > high)) {
-    info->SetError(message);
-    return std::nullopt;
-  }
+  if (info->FailIf(value && (*value < low || *value > high), message)) return std::nullopt;
   return value;
 }
 
@@ -42,10 +39,7 @@ void TFFT::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const auto pad = RangeArgument(Args[4], info, 0, 2, "FFT: Illegal pad value");
   if (!pad) return;
   const TArrayEntry* ydata = BoundArray(Args[1]);
-  if (ydata == nullptr) {
-    info->SetError("FFT: ydata array missing.");
-    return;
-  }
+  if (info->FailIf(ydata == nullptr, "FFT: ydata array missing.")) return;
   result->SetNumber(0);
   const int64_t n = ydata->Length;
   if (n < 2) return;
@@ -58,11 +52,8 @@ void TFFT::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (outputs[2] != nullptr) wanted.imag = &spectrum[2];
   int64_t length = 0;
   const FftStatus status = SpectrumOfRealData(ydata->Data, n, *apo, *resincr, *pad, wanted, length);
-  if (status == FftStatus::TooLong) {
-    // Only the resolution increase can take the length beyond what an array holds.
-    info->SetError(resincrMessage);
-    return;
-  }
+  // Only the resolution increase can take the length beyond what an array holds.
+  if (info->FailIf(status == FftStatus::TooLong, resincrMessage)) return;
   if (status != FftStatus::Ok) return;
   // Stored only now: an output may be ydata itself, which the transform had to read first.
   for (int i = 0; i < 3; ++i) {
@@ -86,20 +77,11 @@ bool TInvFFT::CheckArgs() {
 void TInvFFT::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
   const TArrayEntry* img = BoundArray(Args[1]);
-  if (img == nullptr) {
-    info->SetError("InvFFT: Illegal imaginary parameter");
-    return;
-  }
+  if (info->FailIf(img == nullptr, "InvFFT: Illegal imaginary parameter")) return;
   const TArrayEntry* real = BoundArray(Args[0]);
-  if (real == nullptr) {
-    info->SetError("InvFFT: Illegal real parameter");
-    return;
-  }
+  if (info->FailIf(real == nullptr, "InvFFT: Illegal real parameter")) return;
   TArrayEntry* out = BoundArray(Args[2]);
-  if (out == nullptr) {
-    info->SetError("InvFFT: Illegal output parameter");
-    return;
-  }
+  if (info->FailIf(out == nullptr, "InvFFT: Illegal output parameter")) return;
   std::vector<double> values;
   switch (InverseOfHalfSpectrum(real->Data, real->Length, img->Data, img->Length, values)) {
     case FftStatus::TooFewValues:

@@ -128,10 +128,7 @@ void WriteText(TCalcInfo* info, TReturnValue* result, const std::string& name,
                const std::string& text, int openFlags, const std::string& openFailure,
                const std::string& writeFailure) {
   TFileHandle file(OpenForWriting(name, openFlags));
-  if (!file.IsOpen()) {
-    info->SetError(openFailure);
-    return;
-  }
+  if (info->FailIf(!file.IsOpen(), openFailure)) return;
   const bool written = WriteAll(file.Get(), text.data(), text.size());
   if (!file.Close() || !written) info->SetError(writeFailure);
   result->SetNumber(1);
@@ -197,19 +194,12 @@ bool TMatrixReader::CheckArgs() {
 void TMatrixReader::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   if (RunStopped(info)) return;
-  if (!ArgValues[1].IsString) {
-    info->SetError("ReadMatrix: 2nd parameter is not a string.");
-    return;
-  }
-  if (!Args[0]->IsVariable()) {
-    info->SetError("ReadMatrix: 1st parameter is not a variable.");
-    return;
-  }
+  if (info->FailIf(!ArgValues[1].IsString, "ReadMatrix: 2nd parameter is not a string.")) return;
+  if (info->FailIf(!Args[0]->IsVariable(), "ReadMatrix: 1st parameter is not a variable.")) return;
   TArrayEntry* array = BoundArray(Args[0]);
-  if (!IsArrayNode(Args[0]) || array == nullptr) {
-    info->SetError("ReadMatrix: 1st parameter is not an array.");
+  if (info->FailIf(!IsArrayNode(Args[0]) || array == nullptr,
+                   "ReadMatrix: 1st parameter is not an array."))
     return;
-  }
   const std::string& name = ArgValues[1].Text;
   std::string bytes;
   switch (ReadWholeFile(name, bytes)) {
@@ -229,10 +219,7 @@ void TMatrixReader::Evaluate(TCalcInfo* info, TReturnValue* result) {
   bytes = std::string();
   // Lines x columns counts the cells of the array; beyond the array limit it is refused rather
   // than formed in 32 bits.
-  if (matrix.TooLarge) {
-    info->SetError("ReadMatrix: Input file too large.");
-    return;
-  }
+  if (info->FailIf(matrix.TooLarge, "ReadMatrix: Input file too large.")) return;
   const int64_t lines = matrix.Lines;
   array->RemoveAll();
   ResizeArray(array, lines * matrix.Columns);
@@ -252,29 +239,15 @@ bool TMatrixWriter::CheckArgs() { return Args[1]->IsVariable() && IsArrayNode(Ar
 void TMatrixWriter::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   if (RunStopped(info)) return;
-  if (!ArgValues[0].IsString) {
-    info->SetError("WriteMatrix: 1st parameter not a string");
-    return;
-  }
-  if (!Args[1]->IsVariable()) {
-    info->SetError("WriteMatrix: 2nd parameter not a variable");
-    return;
-  }
-  if (!IsArrayNode(Args[1])) {
-    info->SetError("WriteMatrix: 2nd parameter not an array");
-    return;
-  }
+  if (info->FailIf(!ArgValues[0].IsString, "WriteMatrix: 1st parameter not a string")) return;
+  if (info->FailIf(!Args[1]->IsVariable(), "WriteMatrix: 2nd parameter not a variable")) return;
+  if (info->FailIf(!IsArrayNode(Args[1]), "WriteMatrix: 2nd parameter not an array")) return;
   const int64_t columns = IntArg(2);
-  if (columns < 1) {
-    info->SetError("WriteMatrix: Illegal column count " + ArgValues[2].GetString());
+  if (info->FailIf(columns < 1, "WriteMatrix: Illegal column count " + ArgValues[2].GetString()))
     return;
-  }
   const std::string& name = ArgValues[0].Text;
   TFileHandle file(OpenForWriting(name, O_TRUNC));
-  if (!file.IsOpen()) {
-    info->SetError("WriteMatrix: unable to create file " + name);
-    return;
-  }
+  if (info->FailIf(!file.IsOpen(), "WriteMatrix: unable to create file " + name)) return;
   const TArrayEntry* array = BoundArray(Args[1]);
   const int64_t n = array != nullptr && array->Data != nullptr ? array->Length : 0;
   const int64_t rows = (n + columns - 1) / columns;

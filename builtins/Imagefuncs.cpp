@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "builtins/Argnodes.h"
 #include "builtins/Fftcalcu.h"
+#include "platform/System.h"
 #include "platform/WindowPort.h"
 
 namespace TolvoParser {
@@ -21,9 +23,19 @@ constexpr int64_t kMaxAverageSide = 20000;
 uint32_t PixelOf(double value) { return static_cast<uint32_t>(platform::DoubleToInt32(value)); }
 
 // The first count values of an array as 32-bit pixels.
+void ConvertPixels(const TArrayEntry* array, int64_t count, int32_t* pixels) {
+  for (int64_t i = 0; i < count; ++i) {
+    const double v = array->Data[i];
+    // Pixel values truncate into 32 bits as they are, which the compiler does in bulk; the rest
+    // (and NaN) take the general rule.
+    pixels[i] = v > -2147483649.0 && v < 2147483648.0 ? static_cast<int32_t>(v)
+                                                      : platform::DoubleToInt32(v);
+  }
+}
+
 std::vector<int32_t> PixelBuffer(const TArrayEntry* array, int64_t count) {
   std::vector<int32_t> pixels(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) pixels[i] = platform::DoubleToInt32(array->Data[i]);
+  ConvertPixels(array, count, pixels.data());
   return pixels;
 }
 
@@ -202,11 +214,10 @@ void TLoadImage::Evaluate(TCalcInfo* info, TReturnValue* result) {
   std::unique_ptr<TFastDIBitmap> bitmap;
   if (decoder != nullptr) bitmap = decoder->Decode(SystemName(name.GetString()));
   TArrayEntry* data = BoundArray(Args[1]);
-  if (bitmap == nullptr || bitmap->Pixels == nullptr || bitmap->PixelCount() > kMaxArrayLength ||
-      data == nullptr) {
-    info->SetError("LoadImage: can not load image");
+  if (info->FailIf(bitmap == nullptr || bitmap->Pixels == nullptr ||
+                       bitmap->PixelCount() > kMaxArrayLength || data == nullptr,
+                   "LoadImage: can not load image"))
     return;
-  }
   StoreNumber(Args[2], bitmap->Width, info);
   StoreNumber(Args[3], bitmap->Height, info);
   ResizeArray(data, bitmap->PixelCount());
@@ -232,8 +243,11 @@ double TViewImage::Calc() {
       static_cast<int64_t>(message.columns) * message.lines > data->Length) {
     return 0;
   }
-  std::vector<int32_t> pixels = PixelBuffer(data, data->Length);
-  message.pixels = pixels.data();
+  // A picture-sized block, filled once: fresh, so that it can be backed by huge pages.
+  const auto pixels = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(data->Length));
+  platform::AdviseLargeBlock(pixels.get(), static_cast<size_t>(data->Length) * sizeof(int32_t));
+  ConvertPixels(data, data->Length, pixels.get());
+  message.pixels = pixels.get();
   platform::WindowPort::Instance().Send(platform::WindowId::ImageView, UM_IMAGEVIEW_SHOWIMAGE, 0,
                                         reinterpret_cast<platform::LParam>(&message));
   return -1;
@@ -271,25 +285,18 @@ void TShrinkImage::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int32_t w = platform::DoubleToInt32(NumberOf(values[0]));
   const int32_t h = platform::DoubleToInt32(NumberOf(values[1]));
   const int32_t fact = platform::DoubleToInt32(NumberOf(values[2]));
-  if (fact < 2) {
-    info->SetError("ShrinkImage: illegal factor");
-    return;
-  }
+  if (info->FailIf(fact < 2, "ShrinkImage: illegal factor")) return;
   const int32_t nw = w / fact;
   const int32_t nh = h / fact;
-  if (nw < 2 || nh < 2) {
-    info->SetError("ShrinkImage: Illegal resulting size");
-    return;
-  }
+  if (info->FailIf(nw < 2 || nh < 2, "ShrinkImage: Illegal resulting size")) return;
   StoreNumber(Args[1], nw, info);
   StoreNumber(Args[2], nh, info);
   TArrayEntry* dest = BoundArray(Args[0]);
   const TArrayEntry* data = BoundArray(Args[3]);
   const int64_t size = static_cast<int64_t>(w) * h;
-  if (dest == nullptr || data == nullptr || data->Length < size) {
-    info->SetError("ShrinkImage: Illegal source data length");
+  if (info->FailIf(dest == nullptr || data == nullptr || data->Length < size,
+                   "ShrinkImage: Illegal source data length"))
     return;
-  }
   // A copy first, so that dest may be data itself.
   const std::vector<double> source(data->Data, data->Data + size);
   ResizeArray(dest, static_cast<int64_t>(nw) * nh);
@@ -334,10 +341,7 @@ void TAverageImage::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (data == nullptr || averages == nullptr) return;
   const int64_t cols = IntArg(1);
   const int64_t lines = IntArg(2);
-  if (cols * lines != data->Length) {
-    info->SetError("averageimage: Illegal data length");
-    return;
-  }
+  if (info->FailIf(cols * lines != data->Length, "averageimage: Illegal data length")) return;
   int64_t x0 = 0, y0 = 0, w = cols, h = lines;
   if (Arg(3) != 0 || Arg(4) != 0 || Arg(5) != 0 || Arg(6) != 0) {
     x0 = IntArg(3);
@@ -345,11 +349,10 @@ void TAverageImage::Evaluate(TCalcInfo* info, TReturnValue* result) {
     w = IntArg(5);
     h = IntArg(6);
   }
-  if (w < 0 || w >= kMaxAverageSide || h < 0 || h >= kMaxAverageSide || x0 < 0 || y0 < 0 ||
-      x0 + w > cols || y0 + h > lines) {
-    info->SetError("averageimage: wrong or negative parameter");
+  if (info->FailIf(w < 0 || w >= kMaxAverageSide || h < 0 || h >= kMaxAverageSide || x0 < 0 ||
+                       y0 < 0 || x0 + w > cols || y0 + h > lines,
+                   "averageimage: wrong or negative parameter"))
     return;
-  }
   if (w == 0 || h == 0) return;
   const bool horizontal = Arg(7) != 0;
   // Collected apart from data, which may be the result array itself.
@@ -384,12 +387,11 @@ void TCalcImgShift::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
   TImagePair pair;
   if (!EvaluateImagePair(Args, info, pair)) return;
-  if (!CorrelationSize(pair.Size1()) || !CorrelationSize(pair.Size2()) || pair.W1 < 0 ||
-      pair.W2 < 0 || !HoldsPixels(pair.Data1, pair.Size1()) ||
-      !HoldsPixels(pair.Data2, pair.Size2())) {
-    info->SetError("CalcImgShift: Illegal image dimensions");
+  if (info->FailIf(!CorrelationSize(pair.Size1()) || !CorrelationSize(pair.Size2()) ||
+                       pair.W1 < 0 || pair.W2 < 0 || !HoldsPixels(pair.Data1, pair.Size1()) ||
+                       !HoldsPixels(pair.Data2, pair.Size2()),
+                   "CalcImgShift: Illegal image dimensions"))
     return;
-  }
   const std::vector<int32_t> pixels1 = PixelBuffer(pair.Data1, pair.Size1());
   const std::vector<int32_t> pixels2 = PixelBuffer(pair.Data2, pair.Size2());
   int shiftx = 0, shifty = 0;
@@ -413,10 +415,9 @@ void TFindSubImage::Evaluate(TCalcInfo* info, TReturnValue* result) {
   auto pixels = [](const TArrayEntry* array, int64_t size) {
     return CorrelationSize(size) ? PixelBuffer(array, size) : std::vector<int32_t>();
   };
-  if (!readable(pair.Data1, pair.Size1()) || !readable(pair.Data2, pair.Size2())) {
-    info->SetError("FindSubImage: Illegal image dimensions");
+  if (info->FailIf(!readable(pair.Data1, pair.Size1()) || !readable(pair.Data2, pair.Size2()),
+                   "FindSubImage: Illegal image dimensions"))
     return;
-  }
   const std::vector<int32_t> pixels1 = pixels(pair.Data1, pair.Size1());
   const std::vector<int32_t> pixels2 = pixels(pair.Data2, pair.Size2());
   float value = 0;

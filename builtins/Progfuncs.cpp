@@ -55,15 +55,13 @@ bool TForEach::CheckArgs() {
 
 void TForEach::Evaluate(TCalcInfo* info, TReturnValue* result) {
   auto* index = dynamic_cast<TOperandBase*>(Args[0]);
-  if (index == nullptr || !index->IsVariable()) {
-    info->SetError("ForEach: First argument is not a scalar");
+  if (info->FailIf(index == nullptr || !index->IsVariable(),
+                   "ForEach: First argument is not a scalar"))
     return;
-  }
   auto* array = dynamic_cast<TOpArray*>(Args[1]);
-  if (array == nullptr || !array->IsVariable() || !array->IsArray()) {
-    info->SetError("ForEach: Second argument is not an array");
+  if (info->FailIf(array == nullptr || !array->IsVariable() || !array->IsArray(),
+                   "ForEach: Second argument is not an array"))
     return;
-  }
   if (array->Entry == nullptr) {
     info->SetErrorFlag(true);
     return;
@@ -90,10 +88,8 @@ void TIf::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TDefined::Evaluate(TCalcInfo* info, TReturnValue* result) {
   auto* variable = dynamic_cast<TOperandBase*>(Args[0]);
-  if (variable == nullptr || !variable->IsVariable()) {
-    info->SetError("arraymin: Variable expected");
+  if (info->FailIf(variable == nullptr || !variable->IsVariable(), "arraymin: Variable expected"))
     return;
-  }
   result->SetNumber(variable->HasValue() ? 1 : 0);
 }
 

@@ -123,10 +123,7 @@ void THexDez::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   // A failed argument keeps its own message; its value here would be one left from before.
   if (RunStopped(info)) return;
-  if (!ArgValues[0].IsString) {
-    info->SetError("HexDez: String expected");
-    return;
-  }
+  if (info->FailIf(!ArgValues[0].IsString, "HexDez: String expected")) return;
   result->SetNumber(platform::ReadHex(ArgValues[0].Text));
 }
 

@@ -9,24 +9,13 @@
 
 namespace TolvoParser {
 
-// One built-in of a family: name, class (through its maker), category and help texts. A null
-// prototype (the help lists the arguments by count) is not the same as an empty one.
-struct TCommRow {
-  const char* Name = nullptr;
-  TFunctionCreatorBase* (*Make)(const TCommRow& row) = nullptr;
-  const char* Category = nullptr;
-  const char* Prototype = nullptr;
-  const char* ArgKinds = nullptr;
-  const char* Description = nullptr;
-  const char* Example = nullptr;
-  const char* ExampleText = nullptr;
-  const char* SeeAlso = nullptr;
-};
+// One built-in of a family: the interpreter's row form (name, class through its maker, category,
+// help texts), so device rows read like the standard built-ins' rows.
+using TCommRow = TFunctionRow;
 
 template <class T>
 TFunctionCreatorBase* MakeComm(const TCommRow& row) {
-  return new TFunctionCreator<T>(row.Name, row.Prototype, row.Description, row.Example,
-                                 row.ExampleText, row.SeeAlso, row.ArgKinds, row.Category);
+  return MakeCreator<T>(row);
 }
 
 struct TCommFamily {

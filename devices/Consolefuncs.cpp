@@ -116,7 +116,7 @@ constexpr TCommRow kConsoleRows[] = {
      .SeeAlso = "print(s),clear()"},
     {.Name = "cleartext", .Make = MakeComm<TClearText>, .Category = kConsole, .Prototype = "",
      .Description = "This erases the text output window.",
-     .Example = "clear(),\nprintln('hello')",
+     .Example = "cleartext(),\nprintln('hello')",
      .ExampleText = "This clears the text output window and prints 'hello'.",
      .SeeAlso = "println(),print()"},
 };

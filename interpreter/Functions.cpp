@@ -212,6 +212,12 @@ TParserAtom* TFunction::Clone(TGlobalFuncHandler* functions) {
 
 // ---- TFunctionCreatorBase ----
 
+void MakeCreators(std::span<const TFunctionRow> rows,
+                  std::vector<TFunctionCreatorBase*>& creators) {
+  creators.reserve(creators.size() + rows.size());
+  for (const TFunctionRow& row : rows) creators.push_back(row.Make(row));
+}
+
 bool ltstr::operator()(const char* a, const char* b) const {
   for (;; ++a, ++b) {
     unsigned char ca = static_cast<unsigned char>(*a);
@@ -299,8 +305,7 @@ void TFunctionCreatorBase::FreeArgNames() {
 
 namespace TolvoParser {
 
-TPseudoCreator::TPseudoCreator(TFunctionDef* def)
-    : TFunctionCreatorBase(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {
+TPseudoCreator::TPseudoCreator(TFunctionDef* def) : TFunctionCreatorBase(TFunctionRow{}) {
   ArgCount = static_cast<int>(def->Params.size());
   ArgNames = new char*[ArgCount > 0 ? ArgCount : 1]();
   int i = 0;

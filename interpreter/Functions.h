@@ -60,8 +60,28 @@ class TFunction : public TParserAtom {
   void ReuseBlocks(bool longToo);
 };
 
+// One row of a function table: the name, the maker of its creator, and the help texts. Tables
+// name each field (designated initialisers); a field left out is null, and a null prototype
+// stays apart from an empty one.
+struct TFunctionRow {
+  const char* Name = nullptr;
+  TFunctionCreatorBase* (*Make)(const TFunctionRow& row) = nullptr;
+  const char* Category = nullptr;
+  const char* Prototype = nullptr;
+  const char* ArgKinds = nullptr;
+  const char* Description = nullptr;
+  const char* Example = nullptr;
+  const char* ExampleText = nullptr;
+  const char* SeeAlso = nullptr;
+};
+
 class TFunctionCreatorBase {
  public:
+  // The creator of a row, pointing to the row's texts.
+  explicit TFunctionCreatorBase(const TFunctionRow& row)
+      : TFunctionCreatorBase(row.Name, row.Prototype, row.Description, row.Example, row.ExampleText,
+                             row.SeeAlso, row.ArgKinds, row.Category) {}
+  // The same from the texts one by one.
   TFunctionCreatorBase(const char* name, const char* prototype, const char* description,
                        const char* example, const char* exampleText, const char* seeAlso,
                        const char* argKinds, const char* category)
@@ -100,6 +120,15 @@ class TFunctionCreator : public TFunctionCreatorBase {
     return node;
   }
 };
+
+// The Make of a row whose nodes are of class T.
+template <class T>
+TFunctionCreatorBase* MakeCreator(const TFunctionRow& row) {
+  return new TFunctionCreator<T>(row);
+}
+
+// Makes the creators of a table's rows in row order, appended to creators.
+void MakeCreators(std::span<const TFunctionRow> rows, std::vector<TFunctionCreatorBase*>& creators);
 
 class TFunctionDef;
 

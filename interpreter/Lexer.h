@@ -58,7 +58,7 @@ class TTextCursor {
 // A character of an unquoted name: a letter, a digit, '.', '$' or '_' (a name does not begin with
 // a digit or '.', which begin numbers).
 constexpr bool IsNameChar(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
          c == '$' || c == '_';
 }
 // The longest unquoted name.

@@ -207,10 +207,9 @@ void TNull::CodeText(std::string& text, int indent, int) {
 
 void RegisterCoreFunctions() {
   if (NulCreator != nullptr) return;
-  NulCreator = new TFunctionCreator<TNull>("nul", nullptr, "Null operation, returns 0.", nullptr,
-                                           nullptr, nullptr, nullptr, nullptr);
-  NegateCreator = new TFunctionCreator<TNeg>("negate", "a", "Returns -1*<a>.", nullptr, nullptr,
-                                             nullptr, nullptr, nullptr);
+  NulCreator = MakeCreator<TNull>({.Name = "nul", .Description = "Null operation, returns 0."});
+  NegateCreator =
+      MakeCreator<TNeg>({.Name = "negate", .Prototype = "a", .Description = "Returns -1*<a>."});
 }
 
 void FreeCoreFunctions() {

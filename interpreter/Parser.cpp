@@ -43,8 +43,11 @@ void DeleteTree(TParserAtom*& root) {
 // ---- State, positions and errors ----
 
 TParserBase::TParserBase(std::list<TVarEntryBase*>* globals)
-    : FuncHandler(new TGlobalFuncHandler()), Vars(globals) {
-  if (AddBuiltins != nullptr) AddBuiltins(this);
+    : FuncHandler(new TGlobalFuncHandler()), Creators(Builtins()), Vars(globals) {}
+
+TCreatorMap& TParserBase::Builtins() {
+  static TCreatorMap builtins;
+  return builtins;
 }
 
 TParserBase::~TParserBase() {
@@ -242,15 +245,62 @@ bool TParser::ParseWholeText() {
 }
 
 // ---- The expression parser ----
+//
+// The grammar, one rule per function below; m is the lowest operator priority the expression
+// may take in (0 takes all), p the priority of the operator just read.
+//
+//   expression -> comments signed tail
+//   signed     -> ['-' | '+'] operand
+//   operand    -> '(' expression ')' | primary
+//   primary    -> call | definition | arrayref | 'nul' | name | number | string
+//   tail       -> { comments (operator expression | ',' statement) }   for operators above m
+//   call, arrayref, definition: see their functions
+//
+// Each function returns the node it built, or null after SetParseError; a half-built node is
+// owned by a TAtomPtr until it is returned, so every way out frees what the rule had made.
 
-void TParserBase::DeleteAtoms(std::list<TParserAtom*>& atoms) {
-  for (TParserAtom* atom : atoms) delete atom;
-  atoms.clear();
-}
+// The steps of one nesting level (signed, operand, tail, binary, statement) are built into their
+// ParseLevel: one stack frame per level, as the nesting limit assumes, and no calls between the
+// steps of a parse that runs on every key stroke.
+#define KX_PARSE_STEP [[gnu::always_inline]] inline
+
+// The statements of the sequence one tail reads, kept at the end of the parser's shared vector
+// until the sequence takes them; freed with the tail when it fails. Most tails read no sequence,
+// so the run starts with the first statement.
+class TStatementRun {
+ public:
+  explicit TStatementRun(std::vector<TParserAtom*>& all) : All(all) {}
+  ~TStatementRun() {
+    if (!Started) return;
+    for (size_t i = First; i < All.size(); ++i) delete All[i];
+    All.resize(First);
+  }
+  TStatementRun(const TStatementRun&) = delete;
+  TStatementRun& operator=(const TStatementRun&) = delete;
+
+  bool Empty() const { return !Started; }
+  void Add(TAtomPtr statement) {
+    if (!Started) First = All.size();
+    Started = true;
+    All.push_back(statement.get());
+    statement.release();
+  }
+  // Hands the statements to the sequence, which owns them from then on.
+  void MoveInto(TNewSep* sequence) {
+    sequence->SetArgs(std::span<TParserAtom* const>(All).subspan(First));
+    All.resize(First);
+    Started = false;
+  }
+
+ private:
+  std::vector<TParserAtom*>& All;
+  size_t First = 0;
+  bool Started = false;
+};
 
 TParserAtom* TParserBase::ParseExpression(TTextCursor& s, int minimumPriority) {
   ParsedDepth = 0;
-  return ParseLevel(s, minimumPriority, ParsedDepth);
+  return ParseLevel(s, minimumPriority, ParsedDepth).release();
 }
 
 bool TParserBase::CheckTreeDepth(const TTextCursor& s, int depth) {
@@ -258,102 +308,94 @@ bool TParserBase::CheckTreeDepth(const TTextCursor& s, int depth) {
   return SetParseError(s, "Expression too deeply nested");
 }
 
-TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
+void TParserBase::EndToken(TCodeKind kind, const TTextCursor& s) {
+  AddCodePos(kind);
+  CurrentPos = s.Tell();
+}
+
+bool TParserBase::Expect(TTextCursor& s, char expected, TCodeKind kind) {
+  if (!ExpectChar(s, expected)) return false;
+  EndToken(kind, s);
+  return true;
+}
+
+// expression -> comments signed tail
+TAtomPtr TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
   TNestingLevel level(s);
   if (s.Depth > kMaxNesting + 1) {
     SetParseError(s, "Expression too deeply nested");
     return nullptr;
   }
-
   std::list<std::string> before;
   SkipWhiteSpace(s);
   if (!SkipComments(s, before)) return nullptr;
   SkipWhiteSpace(s);
+  TAtomPtr result = ParseSigned(s, depth);
+  if (result == nullptr || !ParseTail(s, m, result, before, depth)) return nullptr;
+  return result;
+}
+
+// signed -> ['-' | '+'] operand
+KX_PARSE_STEP TAtomPtr TParserBase::ParseSigned(TTextCursor& s, int& depth) {
   const int signPos = CurrentPos = s.Tell();
-  bool negate = false;
-  if (s.Peek() == '-') {
+  const bool negate = s.Peek() == '-';
+  if (negate || s.Peek() == '+') {
     s.Ignore();
-    negate = true;
-    AddCodePos(CodeNumber);
-  } else if (s.Peek() == '+') {
-    s.Ignore();
-    AddCodePos(CodeNumber);
+    EndToken(CodeNumber, s);
   }
-  const int operandPos = CurrentPos = s.Tell();
+  const int operandPos = CurrentPos;
+  TAtomPtr operand = ParseOperand(s, operandPos, depth);
+  if (operand == nullptr) return nullptr;
+  AtomStartPos = operandPos;
+  AddAtomPos(operand.get());
+  if (!negate) return operand;
+
+  auto* literal = dynamic_cast<TConstOperand*>(operand.get());
+  if (literal != nullptr && !literal->IsString()) {
+    // The sign belongs to the literal itself: -2^2 is (-2)^2.
+    literal->Value = -literal->Value;
+    return operand;
+  }
+  std::unique_ptr<TFunction> negation(NegateCreator->Create());
+  negation->Name = "-";
+  negation->AllocateArgs();
+  negation->Args[0] = operand.release();
+  ++depth;
+  AtomStartPos = signPos;
+  AddAtomPos(negation.get());
+  return negation;
+}
+
+// operand -> '(' expression ')' | primary
+KX_PARSE_STEP TAtomPtr TParserBase::ParseOperand(TTextCursor& s, int operandPos, int& depth) {
   if (s.AtEnd()) {
     SetParseError(s, kExpressionExpected);
     return nullptr;
   }
-
-  TParserAtom* result = nullptr;
   if (s.Peek() == '(') {
     s.Ignore();
-    AddCodePos(CodeSeparator);
-    CurrentPos = s.Tell();
-    result = ParseLevel(s, 0, depth);
-    if (result == nullptr) return nullptr;
-    if (!ExpectChar(s, ')')) {
-      delete result;
-      return nullptr;
-    }
-    AddCodePos(CodeSeparator);
-    CurrentPos = s.Tell();
-  } else {
-    TOperandBase* operand = ScanOperand(s);
-    if (operand == nullptr) {
-      SetParseError(s, kExpressionExpected);
-      return nullptr;
-    }
-    SkipWhiteSpace(s);
-    result = ParsePrimary(s, operand, operandPos, depth);
-    if (result == nullptr) return nullptr;
+    EndToken(CodeSeparator, s);
+    TAtomPtr inner = ParseLevel(s, 0, depth);
+    if (inner == nullptr || !Expect(s, ')', CodeSeparator)) return nullptr;
+    return inner;
   }
-
-  AtomStartPos = operandPos;
-  AddAtomPos(result);
-
-  if (negate) {
-    auto* literal = dynamic_cast<TConstOperand*>(result);
-    if (literal != nullptr && !literal->IsString()) {
-      // The sign belongs to the literal itself: -2^2 is (-2)^2.
-      literal->Value = -literal->Value;
-    } else {
-      TFunction* neg = NegateCreator->Create();
-      neg->Name = "-";
-      neg->AllocateArgs();
-      neg->Args[0] = result;
-      result = neg;
-      ++depth;
-      AtomStartPos = signPos;
-      AddAtomPos(neg);
-    }
-  }
-
-  TNewSep* sequence = nullptr;
-  std::vector<TParserAtom*>& statements = *Statements;
-  const size_t firstStatement = statements.size();
-  auto fail = [&]() -> TParserAtom* {
-    if (sequence != nullptr) {
-      for (size_t i = firstStatement; i < statements.size(); ++i) delete statements[i];
-      statements.resize(firstStatement);
-      delete sequence;
-    } else {
-      delete result;
-    }
+  std::unique_ptr<TOperandBase> operand(ScanOperand(s));
+  if (operand == nullptr) {
+    SetParseError(s, kExpressionExpected);
     return nullptr;
-  };
+  }
+  SkipWhiteSpace(s);
+  return ParsePrimary(s, std::move(operand), operandPos, depth);
+}
 
+// tail -> { comments (operator expression | ',' statement) }   for operators above m
+// (result, the expression so far, grows by each step)
+KX_PARSE_STEP bool TParserBase::ParseTail(TTextCursor& s, int m, TAtomPtr& result,
+                                          std::list<std::string>& before, int& depth) {
+  TStatementRun statements(*Statements);
+  TNewSep* sequence = nullptr;  // owned by result once a ',' has been read
   for (bool firstPass = true;; firstPass = false) {
-    std::list<std::string> after;
-    SkipWhiteSpace(s);
-    if (!SkipComments(s, after)) return fail();
-    SkipWhiteSpace(s);
-    if (firstPass) {
-      if (!before.empty() || !after.empty()) result->AttachComments(before, after);
-    } else if (!after.empty()) {
-      std::list<std::string> none;
-      result->AttachComments(none, after);
-    }
+    if (!TakeCommentsAfter(s, result.get(), firstPass ? &before : nullptr)) return false;
     CurrentPos = s.Tell();
     const int next = s.Peek();
     if (s.AtEnd() || next == ')' || next == ']' || next == ';') break;
@@ -366,160 +408,161 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
     const int p = OperatorPriority(code);
     if (p == -1) {
       SetParseError(s, FormatWithChar("Unknown operator '%c'", written));
-      return fail();
+      return false;
     }
     if (p <= m) {
       if (s.AtEnd()) {
         SetParseError(s, "Unexpected end of expression");
-        return fail();
+        return false;
       }
       s.Unget();  // the operator binds in an enclosing call
       if (twoChars) s.Unget();
       break;
     }
-    AddCodePos(CodeOperator);
-    CurrentPos = s.Tell();
+    EndToken(CodeOperator, s);
     if (p != 1) {
-      int rightDepth = 0;
-      TParserAtom* right = ParseLevel(s, p, rightDepth);
-      if (right == nullptr) return fail();
-      TOpFunction* node = CreateOperator(code);
-      node->AllocateArgs();
-      node->Args[0] = result;
-      node->Args[1] = right;
-      result = node;
-      depth = std::max(depth, rightDepth) + 1;
-      if (!node->CheckArgs()) {
-        SetParseError(s, "Illegal operator");
-        return fail();
-      }
-      if (!CheckTreeDepth(s, depth)) return fail();
-      AtomStartPos = operatorPos;
-      AddAtomPos(node);
-    } else {
-      if (sequence == nullptr) {
-        statements.push_back(result);
-        sequence = new TNewSep();
-        result = sequence;
-        AtomStartPos = operatorPos;
-        AddAtomPos(sequence);
-      }
-      const int statementPos = s.Tell();
-      int statementDepth = 0;
-      TParserAtom* statement = ParseLevel(s, 1, statementDepth);
-      if (statement == nullptr) return fail();
-      statements.push_back(statement);
-      depth = std::max(depth, statementDepth);
-      AtomStartPos = statementPos;
-      AddAtomPos(statement);
+      if (!ParseBinary(s, code, p, result, operatorPos, depth)) return false;
+      continue;
     }
+    if (statements.Empty()) {
+      statements.Add(std::move(result));
+      result.reset(sequence = new TNewSep());
+      AtomStartPos = operatorPos;
+      AddAtomPos(sequence);
+    }
+    if (!ParseStatement(s, statements, depth)) return false;
   }
   if (sequence != nullptr) {
-    sequence->SetArgs(std::span<TParserAtom* const>(statements).subspan(firstStatement));
-    statements.resize(firstStatement);
+    statements.MoveInto(sequence);
     ++depth;
-    if (!CheckTreeDepth(s, depth)) {
-      delete sequence;
-      return nullptr;
-    }
+    if (!CheckTreeDepth(s, depth)) return false;
   }
-  return result;
+  return true;
 }
 
-// The primary after its operand has been scanned: a call, a definition, an array reference, nul,
-// or the operand itself. Takes the operand.
-TParserAtom* TParserBase::ParsePrimary(TTextCursor& s, TOperandBase* operand, int operandPos,
-                                       int& depth) {
-  auto* variable = dynamic_cast<TOperand*>(operand);
+// comments after an operand or a tail's step; the first ones go with the comments before it.
+KX_PARSE_STEP bool TParserBase::TakeCommentsAfter(TTextCursor& s, TParserAtom* atom,
+                                                  std::list<std::string>* before) {
+  std::list<std::string> after;
+  SkipWhiteSpace(s);
+  if (!SkipComments(s, after)) return false;
+  SkipWhiteSpace(s);
+  if (before != nullptr) {
+    if (!before->empty() || !after.empty()) atom->AttachComments(*before, after);
+  } else if (!after.empty()) {
+    std::list<std::string> none;
+    atom->AttachComments(none, after);
+  }
+  return true;
+}
+
+// operator expression: the right side binds the operators above p; the operator node takes
+// the expression so far as its left side and becomes it.
+KX_PARSE_STEP bool TParserBase::ParseBinary(TTextCursor& s, char code, int p, TAtomPtr& result,
+                                            int operatorPos, int& depth) {
+  int rightDepth = 0;
+  TAtomPtr right = ParseLevel(s, p, rightDepth);
+  if (right == nullptr) return false;
+  TOpFunction* node = CreateOperator(code);
+  node->AllocateArgs();
+  node->Args[0] = result.release();
+  node->Args[1] = right.release();
+  result.reset(node);
+  depth = std::max(depth, rightDepth) + 1;
+  if (!node->CheckArgs()) return SetParseError(s, "Illegal operator");
+  if (!CheckTreeDepth(s, depth)) return false;
+  AtomStartPos = operatorPos;
+  AddAtomPos(node);
+  return true;
+}
+
+// ',' statement: an expression of the operators above the comma, appended to the sequence.
+KX_PARSE_STEP bool TParserBase::ParseStatement(TTextCursor& s, TStatementRun& statements,
+                                               int& depth) {
+  const int statementPos = s.Tell();
+  int statementDepth = 0;
+  TAtomPtr statement = ParseLevel(s, 1, statementDepth);
+  if (statement == nullptr) return false;
+  depth = std::max(depth, statementDepth);
+  AtomStartPos = statementPos;
+  AddAtomPos(statement.get());
+  statements.Add(std::move(statement));
+  return true;
+}
+
+// primary -> call | definition | arrayref | 'nul' | name | number | string
+// (the operand has been scanned; a call, definition or array reference follows a name)
+TAtomPtr TParserBase::ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase>&& operand,
+                                   int operandPos, int& depth) {
+  auto* variable = dynamic_cast<TOperand*>(operand.get());
   const int next = s.Peek();
   if (next == '(' || next == '[') {
     const bool call = next == '(';
-    AddCodePos(call ? CodeFunction : CodeIdentifier);  // the name
-    CurrentPos = s.Tell();
+    EndToken(call ? CodeFunction : CodeIdentifier, s);  // the name
     s.Ignore();
-    AddCodePos(CodeSeparator);
-    CurrentPos = s.Tell();
+    EndToken(CodeSeparator, s);
     if (variable == nullptr) {
-      delete operand;
+      operand.reset();
       SetParseError(s, call ? "Syntax error" : "Operator expected");
       return nullptr;
     }
     const std::string name = variable->Name;
-    delete operand;
+    operand.reset();
     if (!call) return ParseArrayReference(s, name, operandPos, depth);
     if (name == "define") return ParseDefinition(s, operandPos, depth);
     return ParseCall(s, name, operandPos, depth);
   }
   depth = 1;
   if (variable != nullptr && variable->Name == "nul") {
-    delete operand;
-    TFunction* node = NulCreator->Create();
+    operand.reset();
+    std::unique_ptr<TFunction> node(NulCreator->Create());
     node->AllocateArgs();
-    AddCodePos(CodeFunction);
-    CurrentPos = s.Tell();
+    EndToken(CodeFunction, s);
     return node;
   }
-  if (variable != nullptr) {
-    AddCodePos(CodeIdentifier);
-  } else {
-    AddCodePos(operand->IsString() ? CodeString : CodeNumber);
-  }
-  CurrentPos = s.Tell();
+  EndToken(variable != nullptr ? CodeIdentifier : operand->IsString() ? CodeString : CodeNumber, s);
   return operand;
 }
 
-TParserAtom* TParserBase::ParseCall(TTextCursor& s, const std::string& name, int operandPos,
-                                    int& depth) {
-  TFunction* node = CreateFunction(name);
+// call -> name '(' expression {';' expression} ')'   (as many expressions as the function takes)
+TAtomPtr TParserBase::ParseCall(TTextCursor& s, const std::string& name, int operandPos,
+                                int& depth) {
+  std::unique_ptr<TFunction> node(CreateFunction(name));
   if (node == nullptr) {
     SetParseError(s, "Unknown function");
     return nullptr;
   }
   node->AllocateArgs();
   AtomStartPos = operandPos;
-  AddAtomPos(node);
+  AddAtomPos(node.get());
   depth = 1;
   const int count = node->NumArgs();
   for (int i = 0; i < count; ++i) {
     int argumentDepth = 0;
-    node->Args[i] = ParseLevel(s, 0, argumentDepth);
-    if (node->Args[i] == nullptr) {
-      delete node;
-      return nullptr;
-    }
+    TAtomPtr argument = ParseLevel(s, 0, argumentDepth);
+    if (argument == nullptr) return nullptr;
+    node->Args[i] = argument.release();
     depth = std::max(depth, argumentDepth + 1);
-    if (i + 1 < count) {
-      if (!ExpectChar(s, ';')) {
-        delete node;
-        return nullptr;
-      }
-      AddCodePos(CodeSeparator);
-      CurrentPos = s.Tell();
-    }
+    if (i + 1 < count && !Expect(s, ';', CodeSeparator)) return nullptr;
   }
   if (!node->CheckArgs()) {
-    delete node;
+    node.reset();
     SetParseError(s, "Illegal argument");
     return nullptr;
   }
-  if (!CheckTreeDepth(s, depth) || !ExpectChar(s, ')')) {
-    delete node;
-    return nullptr;
-  }
-  AddCodePos(CodeSeparator);
-  CurrentPos = s.Tell();
+  if (!CheckTreeDepth(s, depth) || !Expect(s, ')', CodeSeparator)) return nullptr;
   return node;
 }
 
-TParserAtom* TParserBase::ParseArrayReference(TTextCursor& s, const std::string& name,
-                                              int operandPos, int& depth) {
-  auto* node = new TOpArray(name);
+// arrayref -> name '[' [expression] ']'   (an empty index is nul)
+TAtomPtr TParserBase::ParseArrayReference(TTextCursor& s, const std::string& name, int operandPos,
+                                          int& depth) {
+  auto node = std::make_unique<TOpArray>(name);
   AtomStartPos = operandPos;
-  AddAtomPos(node);
+  AddAtomPos(node.get());
   if (s.Peek() == ']') {
     s.Ignore();
-    AddCodePos(CodeSeparator);
-    CurrentPos = s.Tell();
+    EndToken(CodeSeparator, s);
     TFunction* index = NulCreator->Create();
     index->AllocateArgs();
     node->Index = index;
@@ -527,86 +570,88 @@ TParserAtom* TParserBase::ParseArrayReference(TTextCursor& s, const std::string&
     return node;
   }
   int indexDepth = 0;
-  node->Index = ParseLevel(s, 0, indexDepth);
+  node->Index = ParseLevel(s, 0, indexDepth).release();
   depth = indexDepth + 1;
-  if (node->Index == nullptr || !CheckTreeDepth(s, depth) || !ExpectChar(s, ']')) {
-    delete node;
+  if (node->Index == nullptr || !CheckTreeDepth(s, depth) || !Expect(s, ']', CodeSeparator)) {
     return nullptr;
   }
-  AddCodePos(CodeSeparator);
-  CurrentPos = s.Tell();
   return node;
 }
 
-// define(name(parameters); body), after "define(" has been read.
-TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& depth) {
+// definition -> 'define' '(' name '(' parameters ')' ';' expression ')'   (after "define(")
+TAtomPtr TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& depth) {
   SkipWhiteSpace(s);
-  TOperandBase* nameOperand = ScanOperand(s);
+  std::unique_ptr<TOperandBase> nameOperand(ScanOperand(s));
   if (nameOperand == nullptr) {
     SetParseError(s, "Function identifier expected");
     return nullptr;
   }
-  auto* nameVariable = dynamic_cast<TOperand*>(nameOperand);
+  auto* nameVariable = dynamic_cast<TOperand*>(nameOperand.get());
   if (nameVariable == nullptr) {
-    delete nameOperand;
+    nameOperand.reset();
     SetParseError(s, "Function name expected");
     return nullptr;
   }
   const std::string name = nameVariable->Name;
-  delete nameOperand;
-  AddCodePos(CodeFunction);
-  CurrentPos = s.Tell();
-  if (!ExpectChar(s, '(')) return nullptr;
-  AddCodePos(CodeSeparator);
-  CurrentPos = s.Tell();
+  nameOperand.reset();
+  EndToken(CodeFunction, s);
+  if (!Expect(s, '(', CodeSeparator)) return nullptr;
   SkipWhiteSpace(s);
 
-  auto* def = new TFunctionDef(name, this, FuncHandler);
+  std::unique_ptr<TFunctionDef> def(new TFunctionDef(name, this, FuncHandler));
   AtomStartPos = operandPos;
-  AddAtomPos(def);
+  AddAtomPos(def.get());
+  // The ')' and ';' after the parameters make one record.
+  if (!ParseParameters(s, *def) || !ExpectChar(s, ')') || !Expect(s, ';', CodeSeparator)) {
+    return nullptr;
+  }
+  // Registered before the body is read, so the body and the rest of the text can call it.
+  def->MakeCreator();
+  FuncHandler->AddFunction(def.get());
+  if (!ParseBody(s, def.get())) {
+    FuncHandler->RemoveFunction(def.get());
+    return nullptr;
+  }
+  // The body tree hangs below the definition when it is deleted, bound or written back.
+  depth = def->Body->ParsedDepth + 1;
+  if (!CheckTreeDepth(s, depth) || !Expect(s, ')', CodeSeparator)) return nullptr;
+  return def;
+}
+
+// parameters -> [name ['[' ']'] {';' name ['[' ']']}]
+bool TParserBase::ParseParameters(TTextCursor& s, TFunctionDef& def) {
   while (s.Peek() != ')') {
-    TOperandBase* param = ScanOperand(s);
-    auto* paramVariable = dynamic_cast<TOperand*>(param);
+    std::unique_ptr<TOperandBase> param(ScanOperand(s));
+    auto* paramVariable = dynamic_cast<TOperand*>(param.get());
     if (paramVariable == nullptr) {
-      delete param;
-      delete def;
-      SetParseError(s, "Variable identifier expected");
-      return nullptr;
+      param.reset();
+      return SetParseError(s, "Variable identifier expected");
     }
     const std::string paramName = paramVariable->Name;
-    delete param;
+    param.reset();
     SkipWhiteSpace(s);
-    AddCodePos(CodeIdentifier);
-    CurrentPos = s.Tell();
+    EndToken(CodeIdentifier, s);
     if (s.Peek() == '[') {
       s.Ignore();
       SkipWhiteSpace(s);
-      if (!ExpectChar(s, ']')) {
-        delete def;
-        return nullptr;
-      }
+      // "[]" and the separator after it make one run from the '['.
+      if (!ExpectChar(s, ']')) return false;
       AddCodePos(CodeSeparator);
-      def->Params.push_back(new TArrayEntry(paramName));
+      def.Params.push_back(new TArrayEntry(paramName));
     } else {
-      def->Params.push_back(new TVarEntry(paramName));
+      def.Params.push_back(new TVarEntry(paramName));
     }
     SkipWhiteSpace(s);
     if (s.Peek() != ';') break;
     s.Ignore();
-    AddCodePos(CodeSeparator);
-    CurrentPos = s.Tell();
+    EndToken(CodeSeparator, s);
   }
-  if (!ExpectChar(s, ')') || !ExpectChar(s, ';')) {
-    delete def;
-    return nullptr;
-  }
-  AddCodePos(CodeSeparator);
-  CurrentPos = s.Tell();
+  return true;
+}
 
-  // Registered before the body is read, so the body and the rest of the text can call it.
-  def->MakeCreator();
-  FuncHandler->AddFunction(def);
-
+// The body of a definition, read by the definition's own parser into the same record lists and
+// statement vector; its error becomes this parser's.
+bool TParserBase::ParseBody(TTextCursor& s, TFunctionDef* def) {
   TParserBase* body = def->Body;
   body->CodePosList = CodePosList;
   body->AtomPosList = AtomPosList;
@@ -615,32 +660,19 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
   body->CurrentPos = CurrentPos;
   body->Statements = Statements;
   if (NoSingleStep) body->DisableSingleStep();
-  const bool bodyParsed = body->ParseTree(s, 0);
+  const bool parsed = body->ParseTree(s, 0);
   body->Statements = &body->OwnStatements;
-  // The body's records went into the same lists.
   CodeReuse = body->CodeReuse;
   AtomReuse = body->AtomReuse;
   body->CodeReuse = {};
   body->AtomReuse = {};
-  if (!bodyParsed) {
+  CurrentPos = body->CurrentPos;
+  if (!parsed) {
     ErrorPos = body->ErrorPos;
-    CurrentPos = body->CurrentPos;
     Error = body->Error;
     ErrorText = body->ErrorText;
-    FuncHandler->RemoveFunction(def);
-    delete def;
-    return nullptr;
   }
-  CurrentPos = body->CurrentPos;
-  // The body tree hangs below the definition when it is deleted, bound or written back.
-  depth = body->ParsedDepth + 1;
-  if (!CheckTreeDepth(s, depth) || !ExpectChar(s, ')')) {
-    delete def;
-    return nullptr;
-  }
-  AddCodePos(CodeSeparator);
-  CurrentPos = s.Tell();
-  return def;
+  return parsed;
 }
 
 }  // namespace TolvoParser

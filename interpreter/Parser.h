@@ -3,6 +3,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,14 @@
 
 namespace TolvoParser {
 
+class TFunctionDef;
 class TGlobalFuncHandler;
 class TParserBase;
+class TStatementRun;
+
+// A node being built, owned until it is handed on; deleting goes through the node classes' own
+// operator delete, back to the node pool.
+using TAtomPtr = std::unique_ptr<TParserAtom>;
 
 // The token kind of a colouring record. The numbers index the editor's colour table and are
 // kept as they are.
@@ -83,9 +90,9 @@ class TParserBase {
   TParserBase(const TParserBase&) = delete;
   TParserBase& operator=(const TParserBase&) = delete;
 
-  // Enters the built-ins of the library into a new parser's map; set once at start-up by whoever
-  // initialises the built-in library (the interpreter itself does not link it).
-  static inline void (*AddBuiltins)(TParserBase* parser) = nullptr;
+  // The built-ins that every new parser takes into Creators. The start-up of the built-in library
+  // (which the interpreter does not link) fills it, and its shut-down empties it.
+  static TCreatorMap& Builtins();
 
   TGlobalFuncHandler* FuncHandler;
   bool OwnsFuncHandler = true;
@@ -142,7 +149,6 @@ class TParserBase {
   // The expression parser: the root of one expression owned by the caller, or null after a
   // syntax error with every node made by the call deleted.
   TParserAtom* ParseExpression(TTextCursor& s, int minimumPriority);
-  static void DeleteAtoms(std::list<TParserAtom*>& atoms);
 
  protected:
   TRecordReuse<TCodePosInfo> CodeReuse;
@@ -154,14 +160,31 @@ class TParserBase {
   // to the body parsers of definitions, so that reading a sequence makes no list of its own.
   std::vector<TParserAtom*> OwnStatements;
   std::vector<TParserAtom*>* Statements = &OwnStatements;
-  // depth receives the depth of the tree returned.
-  TParserAtom* ParseLevel(TTextCursor& s, int minimumPriority, int& depth);
-  TParserAtom* ParsePrimary(TTextCursor& s, TOperandBase* operand, int operandPos, int& depth);
-  TParserAtom* ParseCall(TTextCursor& s, const std::string& name, int operandPos, int& depth);
-  TParserAtom* ParseArrayReference(TTextCursor& s, const std::string& name, int operandPos,
-                                   int& depth);
-  TParserAtom* ParseDefinition(TTextCursor& s, int operandPos, int& depth);
+
+  // Records a run of kind from CurrentPos and moves CurrentPos to the cursor: the token is read.
+  void EndToken(TCodeKind kind, const TTextCursor& s);
+  // Reads the expected character (white space before it skipped), records it as kind and moves
+  // CurrentPos past it; else the parse error "'c' expected".
+  bool Expect(TTextCursor& s, char expected, TCodeKind kind);
   bool CheckTreeDepth(const TTextCursor& s, int depth);
+
+  // One function per grammar rule (see Parser.cpp); depth receives the depth of the tree returned.
+  TAtomPtr ParseLevel(TTextCursor& s, int minimumPriority, int& depth);
+  TAtomPtr ParseSigned(TTextCursor& s, int& depth);
+  TAtomPtr ParseOperand(TTextCursor& s, int operandPos, int& depth);
+  bool ParseTail(TTextCursor& s, int minimumPriority, TAtomPtr& result,
+                 std::list<std::string>& before, int& depth);
+  bool TakeCommentsAfter(TTextCursor& s, TParserAtom* atom, std::list<std::string>* before);
+  bool ParseBinary(TTextCursor& s, char code, int priority, TAtomPtr& result, int operatorPos,
+                   int& depth);
+  bool ParseStatement(TTextCursor& s, TStatementRun& statements, int& depth);
+  TAtomPtr ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase>&& operand, int operandPos,
+                        int& depth);
+  TAtomPtr ParseCall(TTextCursor& s, const std::string& name, int operandPos, int& depth);
+  TAtomPtr ParseArrayReference(TTextCursor& s, const std::string& name, int operandPos, int& depth);
+  TAtomPtr ParseDefinition(TTextCursor& s, int operandPos, int& depth);
+  bool ParseParameters(TTextCursor& s, TFunctionDef& def);
+  bool ParseBody(TTextCursor& s, TFunctionDef* def);
 };
 
 class TParser : public TParserBase {

@@ -84,6 +84,16 @@ class TCalcInfo {
     Error = true;
     ErrorText = std::move(message);
   }
+  // A built-in's guard in one line: raises the run error message when failed holds, and tells
+  // whether it did.   if (info->FailIf(data == nullptr, "Name: Array expected")) return;
+  bool FailIf(bool failed, const char* message) {
+    if (failed) SetError(message);
+    return failed;
+  }
+  bool FailIf(bool failed, std::string message) {
+    if (failed) SetError(std::move(message));
+    return failed;
+  }
   void RequestBreak();
   void SetDebugForm(TDebugWindowLink* form);
   void SetBreakpoints(std::vector<TParserAtom*>* breakpoints);

@@ -147,6 +147,47 @@ std::string NumberToText17(double v) {
   return Format(v, 17);
 }
 
+std::string DefaultFloatText(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  if (v == 0) return "0";
+  // Fifteen significant digits: "d.dddddddddddddde+XX".
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
+  std::string_view text(buffer, r.ptr - buffer);
+  std::string sign = text[0] == '-' ? "-" : "";
+  if (!sign.empty()) text.remove_prefix(1);
+  const size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int count = static_cast<int>(digits.size());
+  if (exponent < -4 || exponent > 14) {
+    std::string out = sign + digits[0];
+    if (count > 1) out += "." + digits.substr(1);
+    return out + "E" + std::to_string(exponent);
+  }
+  if (exponent < 0) return sign + "0." + std::string(-exponent - 1, '0') + digits;
+  if (count <= exponent + 1) return sign + digits + std::string(exponent + 1 - count, '0');
+  return sign + digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+}
+
+bool ReadFloatStrict(std::string_view text, double& value) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  size_t used = 0;
+  const double x = TextToNumber(text, &used);
+  if (text.empty() || used != text.size() || !std::isfinite(x)) return false;
+  value = x;
+  return true;
+}
+
 int32_t DoubleToInt32(double v) {
   constexpr double kTwo63 = 9223372036854775808.0;
   if (!(std::fabs(v) < kTwo63)) return 0;  // NaN too

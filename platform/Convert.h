@@ -42,6 +42,13 @@ double TextToNumber(std::string_view s, size_t* used = nullptr);
 std::string NumberToText(double v);
 // The same form, with 17 significant digits when 15 would not read back as the same value.
 std::string NumberToText17(double v);
+// The windows' own number text (debugger values, array editor): up to 15 significant digits,
+// plain for decimal exponents -4 to 14 ("0.0001", "123.5"), else mantissa and exponent ("1E20",
+// "1.5E-7"); "NAN", "INF", "-INF".
+std::string DefaultFloatText(double v);
+// What a user types into those windows: the whole text (blanks around it allowed) must be one
+// decimal number that fits a double; false otherwise, and value is left alone.
+bool ReadFloatStrict(std::string_view text, double& value);
 // Truncates toward zero through 64 bits and keeps the low 32 bits, signed; NaN and |v| >= 2^63
 // give 0.
 int32_t DoubleToInt32(double v);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
@@ -55,6 +57,22 @@ void MaskFloatingPointExceptions() {
 #if defined(__x86_64__) || defined(__i386__)
   // Keep subnormal numbers: clear flush-to-zero (bit 15) and denormals-are-zero (bit 6).
   _mm_setcsr(_mm_getcsr() & ~((1u << 15) | (1u << 6)));
+#endif
+}
+
+void AdviseLargeBlock(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (block == nullptr || bytes < 2 * kHugePage) return;
+  // Only whole pages inside the block may be advised.
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  // A refusal only costs speed.
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
 #endif
 }
 

@@ -1,6 +1,7 @@
-// Small system services: clock, sleep, temporary folder, beep, floating-point mode.
+// Small system services: clock, sleep, temporary folder, beep, floating-point mode, memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,5 +16,9 @@ void SetBeepCallback(std::function<void()> cb);
 void Beep();
 // All floating-point exceptions masked for the calling thread, round to nearest.
 void MaskFloatingPointExceptions();
+// Asks for huge pages behind a fresh, not yet touched block of picture size: filling it then
+// costs a few page faults instead of one per 4 KiB, which otherwise takes most of the time of
+// copying a large picture. Does nothing for small blocks or where the system has no such pages.
+void AdviseLargeBlock(void* block, size_t bytes);
 
 }  // namespace platform

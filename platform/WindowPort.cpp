@@ -93,7 +93,7 @@ bool WindowPort::Post(WindowId w, uint32_t message, WParam wp, LParam lp,
   if (!b) return false;  // m and its block are freed here
   b->receiver->Schedule([this, b, m] {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard bindingLock(mutex_);
       if (!b->alive) return;  // unbound since the post: drop it, the block goes with m
     }
     b->receiver->Handle(*m);
@@ -120,27 +120,27 @@ LResult WindowPort::Send(WindowId w, uint32_t message, WParam wp, LParam lp) {
   auto guard = std::make_shared<SendGuard>();
   guard->pending = p;
   b->receiver->Schedule([this, b, guard, message, wp, lp] {
-    const std::shared_ptr<PendingSend>& p = guard->pending;
+    const std::shared_ptr<PendingSend>& pending = guard->pending;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard bindingLock(mutex_);
       if (!b->alive) return;
-      std::lock_guard plock(p->mutex);
-      if (p->stage != PendingSend::Stage::Queued) return;
-      p->stage = PendingSend::Stage::Handling;
-      std::erase(b->queued, p);
+      std::lock_guard plock(pending->mutex);
+      if (pending->stage != PendingSend::Stage::Queued) return;
+      pending->stage = PendingSend::Stage::Handling;
+      std::erase(b->queued, pending);
     }
-    WindowMessage m;
-    m.message = message;
-    m.wParam = wp;
-    m.lParam = lp;
-    m.isSend = true;
-    const LResult result = b->receiver->Handle(m);
+    WindowMessage call;
+    call.message = message;
+    call.wParam = wp;
+    call.lParam = lp;
+    call.isSend = true;
+    const LResult result = b->receiver->Handle(call);
     {
-      std::lock_guard plock(p->mutex);
-      p->result = result;
-      p->stage = PendingSend::Stage::Done;
+      std::lock_guard plock(pending->mutex);
+      pending->result = result;
+      pending->stage = PendingSend::Stage::Done;
     }
-    p->done.notify_all();
+    pending->done.notify_all();
   });
   lock.unlock();
 

@@ -142,6 +142,14 @@ void TMainForm::CreateActions() {
   calc->addAction(ActionBreak);
   tools->addAction(ActionBreak);
 
+  ActDebug = new QAction(Icon("debug"), "D&ebug", this);
+  SetHint(ActDebug, "Open Debug Window");
+  connect(ActDebug, &QAction::triggered, this, [this] {
+    OpenDebugWindow();
+    UpdateActions();
+  });
+  tools->addAction(ActDebug);  // the tool bar only
+
   tools->addSeparator();
 
   // ---- Panel ----

@@ -17,8 +17,11 @@
 #include <QVBoxLayout>
 
 #include "shell/Conspanel.h"
+#include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Filetype.h"
+#include "shell/Helppanel.h"
+#include "shell/Imageview.h"
 #include "shell/Qtport.h"
 #include "shell/Userinput.h"
 #include "usergui/Userwindow.h"
@@ -60,7 +63,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Worker = new TAutoParserThread(MainParser, GlobalParser);
   Worker->OnTerminate = [this](TLargeStackThread*) { WorkerTerminated(); };
   Worker->Resume();
+  DebugForm = new TDebugForm({.IsRunning = [this] { return Running; },
+                              .StartCalculation = [this] { StartCalculation(); },
+                              .BreakCalculation = [this] { BreakCalculation(); },
+                              .UpdateActions = [this] { UpdateActions(); },
+                              .SelectAtomText = [this](auto* atom) { SelectAtomText(atom); }},
+                             this);
   NewDocument();
+  HelpPanel->FillFunctionList(MainParser->Creators);
+  ImageViewForm = new TImageViewForm(this);
   if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
   setAcceptDrops(true);
 }
@@ -72,6 +83,9 @@ TMainForm::~TMainForm() {
   // A run waiting for a panel ends at the break below, and its end-of-run close must not wait
   // for this thread, which is about to wait for the run.
   controlReceiver_->Close();
+  // Before the worker is awaited: a stop it reports now is answered at once.
+  delete DebugForm;
+  DebugForm = nullptr;
   if (Running) {
     killRequested_ = true;
     Worker->Break();
@@ -90,6 +104,8 @@ TMainForm::~TMainForm() {
   Worker = nullptr;
   MainParser = GlobalParser = nullptr;
 }
+
+void TMainForm::ShowHelpFor(const std::string& name) { HelpPanel->ShowHelpFor(name); }
 
 void TMainForm::CreateLayout() {
   resize(667, 488);
@@ -127,11 +143,17 @@ void TMainForm::CreateLayout() {
   bottomLayout->addWidget(notice, 1);
   bottomLayout->addWidget(status);
 
+  HelpPanel = new THelpPanel(this);
+  HelpPanel->OnFocusPage = [this] {
+    if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
+  };
+
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(PageControl, 1);
+  layout->addWidget(HelpPanel);
   layout->addWidget(bottom);
   setCentralWidget(central);
 

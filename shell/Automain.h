@@ -20,12 +20,16 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class TDebugForm;
 class TEditPanel;
 class TOutputForm;
 class TUserInputForm;
 class TUserForm;
 class TControlForm;
 class TWindowReceiver;
+// The windows below the pages and beside the main window.
+class THelpPanel;
+class TImageViewForm;
 
 // The program's name: the main window's caption and the caption of its messages.
 inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
@@ -69,11 +73,16 @@ class TMainForm : public QMainWindow {
   TVersionInfo Version;
 
   QTabWidget* PageControl;
+  THelpPanel* HelpPanel;
+  // The window of viewimage's pictures, hidden until the first one arrives.
+  TImageViewForm* ImageViewForm = nullptr;
   QLabel* PanelError;
   QPushButton* BtnShowError;
   QLabel* StatusPanel0;
   QLabel* StatusPanel1;
   QTimer* HighlightTimer;
+  // The debugger window, made hidden with the main window.
+  TDebugForm* DebugForm = nullptr;
 
   // Actions (Autoactions.cpp), in menu order.
   QAction* ActionNew;
@@ -89,6 +98,7 @@ class TMainForm : public QMainWindow {
   QAction* Action4;
   QAction* ActionStart;
   QAction* ActionBreak;
+  QAction* ActDebug;
   QAction* ActNewPanel;
   QAction* ActDelPanel;
   QAction* ActRename;
@@ -122,6 +132,8 @@ class TMainForm : public QMainWindow {
   void RenamePanel();
   void SetCaretPos(int textPosition);
   void SetPanelText(const QString& text);
+  // Shows the help of the first built-in whose entry begins with name (F1 on a page).
+  void ShowHelpFor(const std::string& name);
   // The path on the command line (arguments after the program, joined by blanks).
   void OpenCommandLine(const QStringList& arguments);
   // A file dropped on the window.
@@ -140,6 +152,12 @@ class TMainForm : public QMainWindow {
   void WMStartRequest();
   bool IsRunning() const { return Running; }
   void UpdateActions();
+  // Binds both programs, hands the debugger the page's structure and shows it.
+  void OpenDebugWindow();
+  // The node of the page's program at a text position goes to the debugger.
+  void ShowAtomAtCaret(int textPosition);
+  // Selects a node's source text in the current page's editor.
+  void SelectAtomText(TolvoParser::TParserAtom* atom);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -49,7 +49,8 @@ TEditPanel* TMainForm::AddPanel(const QString& caption, bool isGlobal) {
   if (Running) return nullptr;
   auto* page = new TEditPanel(PageControl);
   page->OnTextChange = [this](TEditPanel* p) { PanelChanged(p); };
-  page->OnHelpRequest = [](TEditPanel*, const std::string&) {};
+  page->OnHelpRequest = [this](TEditPanel*, const std::string& name) { ShowHelpFor(name); };
+  page->OnCaretMove = [this](TEditPanel*, int position) { ShowAtomAtCaret(position); };
   page->MemoEdit->setReadOnly(Running);
   if (isGlobal) page->ResultPanel->hide();
   pagesLocked_ = true;

@@ -6,6 +6,7 @@
 
 #include "shell/Ansitext.h"
 #include "shell/Automain.h"
+#include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Highlight.h"
 
@@ -14,7 +15,7 @@ TShellParser* TMainForm::ParserOf(TEditPanel* page) const {
 }
 
 void TMainForm::PanelChanged(TEditPanel* page) {
-  if (Running || page == nullptr) return;
+  if (DebugForm == nullptr || Running || page == nullptr) return;
   SetModified(true);
   std::string text = ToAnsiPositional(page->Text());
   bool ok;
@@ -27,6 +28,14 @@ void TMainForm::PanelChanged(TEditPanel* page) {
     ok = MainParser->ParseText(&CodePosList, &AtomPosList);
   }
   SetErrorState(!ok);
+  // The debugger never keeps a tree this parse has freed: a failed parse and every parse of the
+  // Global page (which drops the page's program) leave it none, shown or hidden; a hidden
+  // debugger takes the tree when it is opened.
+  if (!ok || page == Panel(0) || !DebugForm->isVisible()) {
+    DebugForm->ForgetHierarchy();
+  } else {
+    OpenDebugWindow();
+  }
   PendingPanel = page;
   // Colours follow 200 ms after the last change that parsed; a faulty text keeps its colours.
   if (ok) {
@@ -72,7 +81,11 @@ void TMainForm::ShowError() {
 void TMainForm::Highlight() {
   HighlightTimer->stop();
   TEditPanel* page = PendingPanel;
-  if (page == nullptr || CodePosList.empty()) return;
-  int length = static_cast<int>(ParserOf(page)->Text.size());
-  page->ApplyColours(BuildColourRuns(CodePosList, length));
+  if (page == nullptr) return;
+  if (!CodePosList.empty()) {
+    int length = static_cast<int>(ParserOf(page)->Text.size());
+    page->ApplyColours(BuildColourRuns(CodePosList, length));
+  }
+  // The timer may fire after a start: a run's programs are not bound again.
+  if (DebugForm != nullptr && DebugForm->isVisible() && !Running) OpenDebugWindow();
 }

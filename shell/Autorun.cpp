@@ -8,6 +8,7 @@
 
 #include "shell/Ansitext.h"
 #include "shell/Automain.h"
+#include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Qtport.h"
 #include "shell/Resulttext.h"
@@ -28,6 +29,39 @@ void TMainForm::UpdateActions() {
   ActRename->setEnabled(index > 0);
   PageControl->tabBar()->setEnabled(!Running);
   for (int i = 0; i < PageControl->count(); ++i) Panel(i)->MemoEdit->setReadOnly(Running);
+  if (DebugForm == nullptr) return;
+  ActDebug->setEnabled(!Running && !DebugForm->isVisible() && !SyntaxError);
+  if (DebugForm->isVisible()) DebugForm->UpdateButtons();
+}
+
+void TMainForm::OpenDebugWindow() {
+  if (PageControl->currentIndex() == 0) return;
+  // While a run uses the programs they are neither bound again nor rebuilt: the window only shows.
+  if (!Running && !MainParser->Error && !GlobalParser->Error) {
+    GlobalParser->BindVariables();
+    MainParser->BindVariables();
+    DebugForm->SetHierarchy(MainParser->BuildHierarchy());
+  }
+  if (!DebugForm->isVisible()) DebugForm->show();
+}
+
+void TMainForm::ShowAtomAtCaret(int textPosition) {
+  if (DebugForm == nullptr) return;
+  // The position list is the page's; after a Global parse or a failed one its nodes are gone.
+  const bool tree = PageControl->currentIndex() > 0 && MainParser->RootAtom != nullptr;
+  DebugForm->SetCurrentAtom(tree ? MainParser->AtomAtPosition(textPosition) : nullptr);
+}
+
+void TMainForm::SelectAtomText(TolvoParser::TParserAtom* atom) {
+  TEditPanel* page = CurrentPanel();
+  int start = 0;
+  int end = 0;
+  if (page == nullptr || atom == nullptr || !MainParser->AtomSpan(atom, start, end)) return;
+  const int last = page->MemoEdit->document()->characterCount() - 1;
+  QTextCursor c = page->MemoEdit->textCursor();
+  c.setPosition(std::clamp(start, 0, last));
+  c.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+  page->MemoEdit->setTextCursor(c);
 }
 
 void TMainForm::StartCalculation() {
@@ -39,7 +73,13 @@ void TMainForm::StartCalculation() {
   Running = true;
   UpdateActions();
   StatusPanel1->setText("Running...");
-  Worker->CalcInfo.SetDebugForm(nullptr);
+  // A shown debugger takes the run from its first node on; a hidden one never stops it.
+  if (DebugForm->isVisible()) {
+    Worker->CalcInfo.SetDebugForm(DebugForm);
+    Worker->CalcInfo.SingleStep = true;
+  } else {
+    Worker->CalcInfo.SetDebugForm(nullptr);
+  }
   Worker->PrepareRun();
   if (!Worker->Queue().Post(UM_WORKER_RUN)) {
     Running = false;
@@ -50,6 +90,7 @@ void TMainForm::StartCalculation() {
 void TMainForm::BreakCalculation() {
   if (!Running) return;
   StatusPanel1->setText("Breaking...");
+  DebugForm->RunBreaks();
   Worker->Queue().Post(UM_WORKER_BREAK);
   Worker->Break();
 }
@@ -63,6 +104,7 @@ void TMainForm::ShowResult(TReturnValue* value) {
   }
   StatusPanel1->setText(error ? "Calculation terminated" : "Calculation finished");
   Running = false;
+  DebugForm->EndDebugging();
   UpdateActions();
   if (page != nullptr) page->MemoEdit->setFocus();
 }

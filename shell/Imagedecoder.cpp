@@ -8,6 +8,12 @@
 
 using TolvoParser::TFastDIBitmap;
 
+QImage FastBitmapImage(TFastDIBitmap& bitmap) {
+  if (bitmap.Pixels == nullptr) return QImage();
+  return QImage(reinterpret_cast<uchar*>(bitmap.Pixels), bitmap.Width, bitmap.Height,
+                static_cast<qsizetype>(bitmap.Stride) * 4, QImage::Format_RGB32);
+}
+
 std::unique_ptr<TFastDIBitmap> TQtImageDecoder::Decode(const std::string& path) {
   QImageReader reader(QString::fromStdString(path));
   reader.setAutoTransform(false);
@@ -17,8 +23,7 @@ std::unique_ptr<TFastDIBitmap> TQtImageDecoder::Decode(const std::string& path) 
   auto bitmap = std::make_unique<TFastDIBitmap>(source.width(), source.height());
   if (bitmap->Pixels == nullptr) return nullptr;
   // Drawn onto black, as a picture drawn onto a fresh bitmap would be.
-  QImage canvas(reinterpret_cast<uchar*>(bitmap->Pixels), bitmap->Width, bitmap->Height,
-                static_cast<qsizetype>(bitmap->Stride) * 4, QImage::Format_RGB32);
+  QImage canvas = FastBitmapImage(*bitmap);
   canvas.fill(Qt::black);
   {
     QPainter painter(&canvas);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Convert.h"
 #include "platform/WindowPort.h"
 #include "tests/builtins/ScriptFixture.h"
 #include "tests/builtins/TestImageDecoder.h"
@@ -201,6 +202,25 @@ TEST_F(ViewImage, PixelValuesKeepTheirLow32Bits) {
             "-1");
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_EQ(Shown[0].pixels, (std::vector<int32_t>{-1, 0xFFFFFF, -1, 7}));
+}
+
+// Values at the edges of 32 bits, beyond them and NaN become what the one conversion rule of the
+// program gives.
+TEST_F(ViewImage, PixelValuesAtThe32BitEdgesFollowTheConversionRule) {
+  const std::vector<double> values = {2147483647.9, 2147483648.0,  -2147483648.5, -2147483649.0,
+                                      -2147483647.5, 4294967296.5, 1e300,         -1e300,
+                                      std::nan(""),  -0.9,         0x1p63,        -0x1p63 + 4096};
+  TScript script;
+  ASSERT_EQ(script.Prepare("viewimage(d[];12;1;0)"), "");
+  script.Fill("d", values);
+  EXPECT_EQ(script.Calculate(), "-1");
+  ASSERT_EQ(Shown.size(), 1u);
+  ASSERT_EQ(Shown[0].pixels.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(Shown[0].pixels[i], platform::DoubleToInt32(values[i])) << values[i];
+  }
+  EXPECT_EQ(Shown[0].pixels[1], INT32_MIN);
+  EXPECT_EQ(Shown[0].pixels[3], INT32_MAX);
 }
 
 // ---- filterimage ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "builtins/Basefuncs.h"
+#include "builtins/Startup.h"
 #include "tests/builtins/BuiltinNode.h"
 #include "tests/builtins/RunProgram.h"
 
@@ -248,23 +249,26 @@ TEST(Registry, MathAndProgramExamplesGiveWhatTheyPromise) {
 }
 
 // Start-up and shut-down are counted: nested pairs change nothing; the balancing shut-down frees
-// and the next start-up registers afresh. Run in a child process, since it frees the records.
+// (new parsers then take no built-ins) and the next start-up registers afresh. Run in a child
+// process, since it frees the records.
 TEST(RegistryDeathTest, StartUpAndShutDownAreCounted) {
   EXPECT_EXIT(
       {
+        std::list<TVarEntryBase*> globals;
         const std::vector<TFunctionCreatorBase*> atStart = BaseFunctionTable;
-        InitBaseFunctions();
-        InitBaseFunctions();
-        ExitBaseFunctions();
-        ExitBaseFunctions();
+        InitInterpreter();
+        InitInterpreter();
+        FreeInterpreter();
+        FreeInterpreter();
         const bool nestedKept = BaseFunctionTable == atStart;
-        ExitBaseFunctions();
-        const bool freed = BaseFunctionTable.empty();
-        InitBaseFunctions();
+        FreeInterpreter();
+        const bool freed = BaseFunctionTable.empty() && TParser(&globals).Creators.empty();
+        InitInterpreter();
         const std::vector<TFunctionCreatorBase*> again = BaseFunctionTable;
-        InitBaseFunctions();
-        const bool registeredOnce = BaseFunctionTable == again && again.size() == atStart.size();
-        ExitBaseFunctions();
+        InitInterpreter();
+        const bool registeredOnce = BaseFunctionTable == again && again.size() == atStart.size() &&
+                                    TParser(&globals).Creators.size() == again.size();
+        FreeInterpreter();
         const bool stillThere = BaseFunctionTable == again;
         std::exit(nestedKept && freed && registeredOnce && stillThere ? 0 : 1);
       },

@@ -45,9 +45,9 @@ std::vector<ProgramCase> ReadCases(const std::filesystem::path& path) {
   std::string line;
   int number = 0;
   ProgramCase* open = nullptr;
-  auto append = [](std::string& text, const std::string& line) {
+  auto append = [](std::string& text, const std::string& more) {
     if (!text.empty()) text += '\n';
-    text += line;
+    text += more;
   };
   while (std::getline(in, line)) {
     ++number;

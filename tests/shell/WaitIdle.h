@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <memory>
 
 #include "shell/Automain.h"
 
@@ -13,4 +14,20 @@ inline bool WaitIdle(TMainForm& form, int ms = 10000) {
   t.start();
   while (form.Running && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
   return !form.Running;
+}
+
+// A shown main window whose questions are all answered No.
+inline std::unique_ptr<TMainForm> ShownMainForm() {
+  auto form = std::make_unique<TMainForm>();
+  form->MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
+                         QMessageBox::StandardButtons) { return QMessageBox::No; };
+  form->show();
+  return form;
+}
+
+// Breaks a run that a test left going and waits for its result.
+inline void EndRun(TMainForm& form) {
+  if (!form.Running) return;
+  form.BreakCalculation();
+  WaitIdle(form);
 }

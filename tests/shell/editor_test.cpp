@@ -28,20 +28,12 @@ namespace {
 class EditorTest : public testing::Test {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TMainForm>();
-    form_->MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
-                            QMessageBox::StandardButtons) { return QMessageBox::No; };
-    form_->show();
+    form_ = ShownMainForm();
     QApplication::setActiveWindow(form_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     Editor()->setFocus();
   }
-  void TearDown() override {
-    if (form_->Running) {
-      form_->BreakCalculation();
-      WaitIdle();
-    }
-  }
+  void TearDown() override { EndRun(*form_); }
 
   TEditPanel* Page() const { return form_->CurrentPanel(); }
   QPlainTextEdit* Editor() const { return Page()->MemoEdit; }

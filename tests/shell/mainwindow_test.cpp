@@ -144,6 +144,7 @@ TEST_F(MainWindowTest, ActionsCarryCaptionsShortcutsAndHints) {
       {form_->EditSelectAll1, "&Select all", "Ctrl+A", "Alles markieren"},
       {form_->ActionStart, "&Start", "F2", "Start the calculation"},
       {form_->ActionBreak, "&Break", "F4", "Interrupt calculation"},
+      {form_->ActDebug, "D&ebug", "", "Open Debug Window"},
       {form_->ActNewPanel, "New &panel", "Ctrl+N", "Create a new expression window"},
       {form_->ActDelPanel, "&Delete panel", "Ctrl+D",
        "Delete the current expression window and the expression in it"},
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, ActionsStandInTheirMenusAndTheToolBarInOrder) {
   ASSERT_NE(tools, nullptr);
   EXPECT_EQ(texts(tools->actions()),
             QStringList({"&Open...", "&Save", "|", "C&opy", "&Cut", "&Paste", "|", "&Start",
-                         "&Break", "|", "New &panel", "&Delete panel"}));
+                         "&Break", "D&ebug", "|", "New &panel", "&Delete panel"}));
 }
 
 TEST_F(MainWindowTest, SaveWritesSinglePageFormAndNamesTheDocument) {

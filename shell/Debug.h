@@ -1,0 +1,179 @@
+// The debugger: the "Debug Window" with the structure tree of the active page's program, its
+// breakpoints and the node under the editor's caret (THierarchyPanel draws the tree), and what a
+// run stopped in it shows.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "interpreter/Values.h"
+#include "platform/WindowPort.h"
+#include "shell/D2dpanel.h"
+#include "shell/Debugrows.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QSplitter;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class TDebugForm;
+class TFormArrayEdit;
+class TWindowReceiver;
+
+namespace TolvoParser {
+class TArrayEntry;
+class TAtomHierarchy;
+class TVarEntryBase;
+}  // namespace TolvoParser
+
+// What the debugger asks of the main window.
+struct TDebugHost {
+  std::function<bool()> IsRunning;
+  std::function<void()> StartCalculation;
+  std::function<void()> BreakCalculation;
+  std::function<void()> UpdateActions;
+  std::function<void(TolvoParser::TParserAtom*)> SelectAtomText;
+};
+
+// The structure view: one row per node, 11 high, a gutter for breakpoints left of x 15.
+class THierarchyPanel : public TD2DPanel {
+  Q_OBJECT
+ public:
+  static constexpr int kRowHeight = 11;
+  static constexpr int kGutter = 15;
+
+  explicit THierarchyPanel(TDebugForm* form);
+  ~THierarchyPanel() override;
+
+  void CreateDeviceResources() override;
+  void DiscardDeviceResources() override;
+  void Render(bool fromThread) override;
+
+  // Mouse positions in device-independent pixels.
+  void MouseMove(int x, int y);
+  void MouseDown(Qt::MouseButton button, int x, int y);
+
+  // Draws every row of the tree instead of those in view (to compare against).
+  bool FullWalk = false;
+  float FScrollOffset = 0.0f;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void DrawConnectors(QPainter& p, const THierarchyRow& row, int r) const;
+  void DrawLabel(QPainter& p, const THierarchyRow& row, double y, bool caret) const;
+  double RowTop(int row) const { return kRowHeight * row + FScrollOffset; }
+
+  TDebugForm* FForm;
+  QFont FRowFormat;
+  QBrush FBlue, FTranslucentBlue, FDarkGrey, FRed, FWhite;
+};
+
+class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
+  Q_OBJECT
+ public:
+  explicit TDebugForm(TDebugHost host, QWidget* parent = nullptr);
+  ~TDebugForm() override;
+
+  // Takes ownership of a new structure tree (null: none).
+  void SetHierarchy(TolvoParser::TAtomHierarchy* hierarchy);
+  // Drops the tree and its rows and the caret node; the breakpoint flags and their row count
+  // stay for the next tree of the same size.
+  void ForgetHierarchy();
+  void SetCurrentAtom(TolvoParser::TParserAtom* atom);
+  bool HasTree() const { return FHierarchy != nullptr && FRows.Count() > 0; }
+
+  std::vector<TolvoParser::TParserAtom*>* GetBreakpoints() override;
+  void SendBreakpoints();
+  void ToggleBreakpoint(int row);
+  void RemoveAllBreakpoints();
+
+  void UpdateScrollRange();
+  void ScrollToRow(int row);
+  // A wheel turn over the structure view.
+  void FormMouseWheel(int delta);
+
+  void UpdateButtons();
+  void EndDebugging();
+  bool IsStopped() const { return FStopped; }
+  // The run waits in the debugger: from a stop to the next continue or the end. Only then are
+  // its variables and breakpoints changed.
+  bool IsWaiting() const { return FWaiting; }
+  // The run is being broken: nothing of it is changed any more.
+  void RunBreaks() { FWaiting = false; }
+
+  // A run stopped after a node (answers 1: the worker waits for a button).
+  platform::LResult WMDebugStopped(const TolvoParser::TDebugStopInfo& info);
+  void FillVariables();
+  void BtnRunClick();
+  void BtnStepClick();
+  void BtnHoldClick();
+  void BtnStopClick();
+  // A value typed into the variables grid.
+  void ValueListEditorSetEditText(int row, const QString& text);
+  // A click on a row of the variables grid: a scalar's value is edited, an array opens its editor.
+  void ValueListEditorSelectCell(int row, int column);
+  TFormArrayEdit* ArrayEditorOf(const TolvoParser::TArrayEntry* entry) const;
+
+  TDebugHost Host;
+  THierarchyPanel* Panel;
+  QScrollBar* ScrollBar;
+  QTimer* ScrollTimer;
+  QPushButton* BtnRemoveBreakpoints;
+  QToolButton* BtnRun;
+  QToolButton* BtnStep;
+  QToolButton* BtnHold;
+  QToolButton* BtnStop;
+  QLabel* Label1;
+  QGroupBox* GBHierarchy;
+  QSplitter* Splitter1;
+  QWidget* PanelVars;
+  QTableWidget* ValueListEditor;
+  QGroupBox* GBReturnValue;
+  QLabel* LblReturnValue;
+
+  bool FStopped = false;
+  TolvoParser::TCalcInfo* FCalcInfo = nullptr;
+  TolvoParser::TParserAtom* FStopAtom = nullptr;
+  TolvoParser::TParserAtom* FCaretAtom = nullptr;
+  std::unique_ptr<TolvoParser::TAtomHierarchy> FHierarchy;
+  int FRowCount = 0;
+  THierarchyRows FRows;
+  std::vector<uint8_t> FBreakpointFlags;
+  std::string FReturnText;
+  std::vector<TolvoParser::TVarEntryBase*> FVarEntries;
+  bool FFillingGrid = false;
+  bool FWaiting = false;
+  std::vector<TFormArrayEdit*> FArrayEditors;
+  int FScrollTarget = 0;
+  bool FAutoScroll = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  platform::LResult Dispatch(platform::WindowMessage& m);
+  void FlattenHierarchy();
+  void ScrollTimerTimer();
+  void FormHide();
+  void SetVarsWidth(int width);
+  void Repaint();
+  void CloseArrayEditors();
+  // Lets the waiting run go on: a value still being typed is taken first.
+  void Continue(bool singleStep);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  TWindowReceiver* receiver_ = nullptr;
+};
