@@ -1,6 +1,7 @@
 #include "usergui/Guiparser.h"
 
 #include <array>
+#include <atomic>
 
 namespace TolvoParser {
 
@@ -14,6 +15,14 @@ std::vector<TFunctionCreatorBase*> GUIFunctionTable;
 namespace {
 
 int GuiUsers = 0;
+
+// Set once a run may have made panels or pages: a run that made none does not wait for the
+// user-interface thread at its end.
+std::atomic<bool> PanelsMade{false};
+
+void CloseAllPanels() {
+  if (PanelsMade.exchange(false)) WindowPort::Instance().Send(WindowId::UserGui, UM_GUI_CLOSEALL);
+}
 
 platform::LResult SendToGui(uint32_t message, platform::WParam wp = 0, platform::LParam lp = 0) {
   return WindowPort::Instance().Send(WindowId::UserGui, message, wp, lp);
@@ -37,10 +46,10 @@ void TGUIParser::AfterCalculate() {
   try {
     TCommParser::AfterCalculate();
   } catch (...) {
-    SendToGui(UM_GUI_CLOSEALL);
+    CloseAllPanels();
     throw;
   }
-  SendToGui(UM_GUI_CLOSEALL);
+  CloseAllPanels();
 }
 
 // Arguments that failed leave stale values; the message still goes, as the run ends anyway and
@@ -49,6 +58,7 @@ void TGUILoader::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   TCreatePanelInfo request{.Panel = IntArg(0), .FileName = ArgValues[1].GetString(), .GuiEvent = &info->GuiEvent};
   if (!ValidGuiPanel(request.Panel)) return;
+  PanelsMade = true;
   result->SetNumber(static_cast<double>(SendToGui(UM_GUI_LOADPANEL, 0, Address(&request))));
 }
 
@@ -57,6 +67,7 @@ void TPanelName::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int32_t panel = IntArg(0);
   if (!ValidGuiPanel(panel)) return;
   const std::string name = ArgValues[1].GetString();
+  PanelsMade = true;
   SendToGui(UM_GUI_PANELNAME, static_cast<platform::WParam>(panel), Address(name.c_str()));
 }
 

@@ -48,7 +48,8 @@ class TGUIParser : public TCommParser {
  public:
   explicit TGUIParser(std::list<TVarEntryBase*>* globals);
   TParserBase* NewInstance() override;
-  // The device parser's end-of-run step, then every loaded panel closed.
+  // The device parser's end-of-run step, then every loaded panel closed (when the run loaded or
+  // named any).
   void AfterCalculate() override;
 };
 

@@ -202,6 +202,9 @@ TEST(GuiParser, EveryCalculationEndsByClosingThePanels) {
   EXPECT_EQ(seen[1].Message, UM_GUI_CLOSEALL);  // the Global page's panel is gone before the page runs
   EXPECT_EQ(seen[2].Text, "b.gui");
   EXPECT_EQ(seen[3].Message, UM_GUI_CLOSEALL);
+  // A run that made no panel does not wait for the window at its end.
+  EXPECT_EQ(runner.Run("setproperty(0;1;0;1)"), "-1");
+  EXPECT_EQ(window.Seen().size(), 5u);
 }
 
 TEST(GuiParser, WithoutAWindowEveryCallGivesZero) {
