@@ -43,6 +43,7 @@ QColor ColourOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 // Draws the segments of a polyline, each on its own, so that a segment covers the same pixels
 // whatever came before it: fewer segments through the same points then cover the same pixels.
 struct TPolylineSink {
+  explicit TPolylineSink(QPainter& p) : painter(p) {}
   QPainter& painter;
   std::vector<QLine> lines;
   bool open = false;
@@ -406,7 +407,7 @@ void TFuncGraphicPanel::PaintCurve(QPainter& painter, const TGraphicFunc& curve,
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
   if (curve.Lines) {
-    TPolylineSink sink{painter, {}};
+    TPolylineSink sink(painter);
     WalkLines(curve, map, reduce, sink);
   } else {
     TCircleSink sink{painter, curve.Width < 4 ? 1 : curve.Width / 2};

@@ -129,6 +129,7 @@ void WalkLines(const TGraphicFunc& curve, const TPlotMapping& map, bool reduce, 
 // reduce: each pixel once.
 template <typename Sink>
 void WalkPoints(const TGraphicFunc& curve, const TPlotMapping& map, bool reduce, Sink& sink) {
+  if (map.X.Hi < map.X.Lo || map.Y.Hi < map.Y.Lo) return;
   const int width = map.X.Hi - map.X.Lo + 1;
   std::vector<bool> seen(reduce ? size_t(width) * size_t(map.Y.Hi - map.Y.Lo + 1) : 0);
   const int32_t n = curve.Count();

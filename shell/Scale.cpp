@@ -21,6 +21,10 @@ const std::string ExponentText = " \xB7" "10";  // " ·10" in Windows-1252
 
 int Sign(int n) { return (n > 0) - (n < 0); }
 
+// The decade exponent of a step; a step of 0 (an axis without a range) counts as a decade below
+// every double, so that digit counts stay small numbers.
+int DecadeOf(double step) { return std::clamp(TruncInt(FloorFix(Log10Abs(step))), -400, 400); }
+
 }  // namespace
 
 double Log10Abs(double v) { return std::log10(std::fabs(v)); }
@@ -151,7 +155,10 @@ bool TScaleBase::Recompute() {
 }
 
 void TScaleBase::ComputeExponent() {
-  e_ = min_ == 0 && max_ == 0 ? 0 : TruncInt(std::max(Log10Abs(max_), Log10Abs(min_)));
+  // Clamped like the step's decade, for an infinite end.
+  e_ = min_ == 0 && max_ == 0
+           ? 0
+           : std::clamp(TruncInt(std::max(Log10Abs(max_), Log10Abs(min_))), -400, 400);
   span_ = max_ - min_;
   if (span_ == 0) span_ = 10;
   negative_ = min_ < 0;
@@ -191,7 +198,7 @@ void TScaleBase::FindStep() {
     if (!std::isfinite(q)) continue;  // the first candidates above a span near the largest double
     double first = q * std::ceil(min_ / q);
     int n = TruncInt(FloorFix((max_ - first) / q) + 1);
-    s_ = TruncInt(FloorFix(Log10Abs(q)));
+    s_ = DecadeOf(q);
     int g = vertical_ ? EstimateLabelHeight() : EstimateLabelWidth();
     if (double(n) * g / length_ > (vertical_ ? FillY : FillX) || g > length_) break;
     step_ = q;
@@ -206,7 +213,7 @@ void TScaleBase::FindStep() {
 
 bool TScaleBase::Layout() {
   lastTick_ = (tickCount_ - 1) * step_ + firstTick_;
-  s_ = TruncInt(FloorFix(Log10Abs(step_)));
+  s_ = DecadeOf(step_);
   labelWidth_ = EstimateLabelWidth();
   labelHeight_ = EstimateLabelHeight();
   thickness_ = (vertical_ ? labelWidth_ : labelHeight_) + (title_ ? th_ : 0);
