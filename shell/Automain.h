@@ -1,4 +1,5 @@
 // The main window: a document of program pages, the two parsers and the calculation worker.
+// One class in five files: Automain (core), Autoactions, Autopages, Autoparse, Autorun.
 #pragma once
 
 #include <QMainWindow>
@@ -20,6 +21,9 @@ class QTabWidget;
 class QTimer;
 class TEditPanel;
 class TWindowReceiver;
+
+// The program's name: the main window's caption and the caption of its messages.
+inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
 
 // The parser class of the main window's two parsers.
 using TShellParser = TolvoParser::TParser;
@@ -61,6 +65,7 @@ class TMainForm : public QMainWindow {
   QLabel* StatusPanel1;
   QTimer* HighlightTimer;
 
+  // Actions (Autoactions.cpp), in menu order.
   QAction* ActionNew;
   QAction* FileOpen;
   QAction* ActionSave;
@@ -87,7 +92,7 @@ class TMainForm : public QMainWindow {
   std::function<QString()> SaveDialogHook;
   std::function<QString()> GuiDialogHook;
 
-  // Document and pages.
+  // Document and pages (Autopages.cpp).
   void NewDocument();
   bool OpenFile(const QString& path);
   bool SaveFile();
@@ -109,13 +114,13 @@ class TMainForm : public QMainWindow {
   // A file dropped on the window.
   void DropFile(const QString& path);
 
-  // Parsing and colouring.
+  // Parsing and colouring (Autoparse.cpp).
   void PanelChanged(TEditPanel* page);
   void SetErrorState(bool error);
   void Highlight();
   void ShowError();
 
-  // Runs.
+  // Runs (Autorun.cpp).
   void StartCalculation();
   void BreakCalculation();
   void ShowResult(TolvoParser::TReturnValue* value);
@@ -128,24 +133,30 @@ class TMainForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateActions();
+  // Core (Automain.cpp).
+  static QIcon Icon(const char* name);
   void CreateLayout();
-  platform::LResult Dispatch(platform::WindowMessage& m);
-  bool FormCloseQuery();
-  void WorkerTerminated();
   QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& caption,
                                   const QString& text, QMessageBox::StandardButtons buttons);
   QString AskFileName(const std::function<QString()>& hook, const QString& title,
                       const QString& filter, const QString& suffix, bool save);
+  bool HandleKey(QObject* watched, QEvent* event);
+  // Actions.
+  void CreateActions();
+  // Document and pages.
   void ActionSaveExecute();
   bool FileSaveAsExecute();
   bool SaveTo(const QString& path);
   void FileOpenExecute();
   void InsertGuiCode();
   void PageControlChange(int index);
-  TShellParser* ParserOf(TEditPanel* page) const;
   bool HandleDrag(QEvent* event);
-  bool HandleKey(QObject* watched, QEvent* event);
+  // Parsing and colouring.
+  TShellParser* ParserOf(TEditPanel* page) const;
+  // Runs.
+  platform::LResult Dispatch(platform::WindowMessage& m);
+  bool FormCloseQuery();
+  void WorkerTerminated();
 
   TWindowReceiver* receiver_ = nullptr;
   bool killRequested_ = false;

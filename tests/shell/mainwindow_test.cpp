@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <memory>
 
@@ -108,21 +110,60 @@ TEST_F(MainWindowTest, ActionsCarryCaptionsShortcutsAndHints) {
     const char* shortcut;
     const char* tip;
   } cases[] = {
+      {form_->ActionNew, "&New", "", "Start with an empty file"},
       {form_->FileOpen, "&Open...", "Ctrl+O", "Öffnen"},
       {form_->ActionSave, "&Save", "Ctrl+S", "Speichern"},
+      {form_->FileSaveAs, "Save &as...", "", "Speichern unter"},
+      {form_->FileExit1, "&Quit", "", "Beenden"},
+      {form_->EditCut1, "&Cut", "Ctrl+X", "Ausschneiden"},
+      {form_->EditCopy1, "C&opy", "Ctrl+C", "Kopieren"},
+      {form_->EditPaste1, "&Paste", "Ctrl+V", "Einfügen"},
+      {form_->EditSelectAll1, "&Select all", "Ctrl+A", "Alles markieren"},
       {form_->ActionStart, "&Start", "F2", "Start the calculation"},
       {form_->ActionBreak, "&Break", "F4", "Interrupt calculation"},
       {form_->ActNewPanel, "New &panel", "Ctrl+N", "Create a new expression window"},
       {form_->ActDelPanel, "&Delete panel", "Ctrl+D",
        "Delete the current expression window and the expression in it"},
-      {form_->EditPaste1, "&Paste", "Ctrl+V", "Einfügen"},
+      {form_->ActRename, "&Rename...", "", "Rename the tabsheet label of the current panel"},
+      {form_->Action1, "&User Manual...", "", "Display the PDF-Manual"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
+    // Exactly the given key: a standard key must not bring the platform's further bindings.
     EXPECT_EQ(c.action->shortcut().toString(), c.shortcut);
+    EXPECT_LE(c.action->shortcuts().size(), 1);
     EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.tip));
   }
   EXPECT_EQ(form_->FileOpen->statusTip(), QString::fromUtf8("Vorhandene Datei öffnen"));
+}
+
+TEST_F(MainWindowTest, ActionsStandInTheirMenusAndTheToolBarInOrder) {
+  // Separators show as "|".
+  auto texts = [](const QList<QAction*>& actions) {
+    QStringList list;
+    for (QAction* a : actions) list << (a->isSeparator() ? "|" : a->text());
+    return list;
+  };
+  QStringList menus;
+  QList<QStringList> items;
+  for (QAction* menu : form_->menuBar()->actions()) {
+    menus << menu->text();
+    items << texts(menu->menu()->actions());
+  }
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Calculation", "&Panel", "&Help"}));
+  ASSERT_EQ(items.size(), 5);
+  EXPECT_EQ(items[0], QStringList({"&New", "&Open...", "&Save", "Save &as...", "|", "&Quit"}));
+  EXPECT_EQ(items[1], QStringList({"&Cut", "C&opy", "&Paste", "&Select all", "|",
+                                   "&Insert GUI Code..."}));
+  EXPECT_EQ(items[2], QStringList({"&Start", "&Break"}));
+  EXPECT_EQ(items[3], QStringList({"New &panel", "&Delete panel", "&Rename..."}));
+  EXPECT_EQ(items[4], QStringList({"&User Manual...", "&About..."}));
+  auto* tools = form_->findChild<QToolBar*>("ActionToolBar");
+  ASSERT_NE(tools, nullptr);
+  EXPECT_EQ(texts(tools->actions()),
+            QStringList({"&Open...", "&Save", "|", "C&opy", "&Cut", "&Paste", "|", "&Start",
+                         "&Break", "|", "New &panel", "&Delete panel"}));
 }
 
 TEST_F(MainWindowTest, SaveWritesSinglePageFormAndNamesTheDocument) {

@@ -1,0 +1,79 @@
+// The main window's parse on edit: the status box, the colours of the parsed page and "Show error".
+#include "shell/Automain.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "shell/Ansitext.h"
+#include "shell/Editpan.h"
+#include "shell/Highlight.h"
+
+TShellParser* TMainForm::ParserOf(TEditPanel* page) const {
+  return page == Panel(0) ? GlobalParser : MainParser;
+}
+
+void TMainForm::PanelChanged(TEditPanel* page) {
+  if (Running || page == nullptr) return;
+  SetModified(true);
+  std::string text = ToAnsiPositional(page->Text());
+  bool ok;
+  if (page == Panel(0)) {
+    MainParser->Clear();
+    GlobalParser->SetText(text);
+    ok = GlobalParser->ParseText(&CodePosList, nullptr);
+  } else {
+    MainParser->SetText(text);
+    ok = MainParser->ParseText(&CodePosList, &AtomPosList);
+  }
+  SetErrorState(!ok);
+  PendingPanel = page;
+  // Colours follow 200 ms after the last change that parsed; a faulty text keeps its colours.
+  if (ok) {
+    HighlightTimer->start();
+  } else {
+    HighlightTimer->stop();
+  }
+}
+
+void TMainForm::SetErrorState(bool error) {
+  SyntaxError = error;
+  QPalette pal = PanelError->palette();
+  pal.setColor(QPalette::Window, error ? QColor(255, 0, 0) : QColor(0, 255, 0));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  PanelError->setPalette(pal);
+  PanelError->setText(error ? "Error" : "Ok");
+  if (!error) StatusPanel1->clear();
+  BtnShowError->setEnabled(error);
+  UpdateActions();
+}
+
+void TMainForm::ShowError() {
+  TEditPanel* page = CurrentPanel();
+  if (page == nullptr) return;
+  TShellParser* parser = ParserOf(page);
+  if (!parser->Error) {
+    SetErrorState(false);
+    return;
+  }
+  StatusPanel1->setText(FromAnsi(parser->ErrorText));
+  // From where the failing token began to where reading stopped; a fault found past the end of
+  // the text reaches to the end.
+  int last = page->MemoEdit->document()->characterCount() - 1;
+  int start = std::clamp(parser->CurrentPos, 0, last);
+  int end = parser->ErrorPos < 0 ? last : std::clamp(parser->ErrorPos, 0, last);
+  QTextCursor c = page->MemoEdit->textCursor();
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  page->MemoEdit->setTextCursor(c);
+  page->MemoEdit->setFocus();
+}
+
+void TMainForm::Highlight() {
+  HighlightTimer->stop();
+  TEditPanel* page = PendingPanel;
+  if (page == nullptr || CodePosList.empty()) return;
+  int length = static_cast<int>(ParserOf(page)->Text.size());
+  page->ApplyColours(BuildColourRuns(CodePosList, length));
+}

@@ -1,0 +1,132 @@
+// The main window's runs: enabled actions, start and break, the result box, the worker's window
+// messages, and closing while a run goes on.
+#include "shell/Automain.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "shell/Ansitext.h"
+#include "shell/Editpan.h"
+#include "shell/Qtport.h"
+#include "shell/Resulttext.h"
+
+using TolvoParser::TReturnValue;
+
+void TMainForm::UpdateActions() {
+  if (PageControl == nullptr) return;
+  int index = PageControl->currentIndex();
+  ActionSave->setEnabled(Modified);
+  ActionNew->setEnabled(!Running);
+  FileOpen->setEnabled(!Running);
+  ActNewPanel->setEnabled(!Running);
+  ActionStart->setEnabled(!Running && !SyntaxError && index > 0);
+  ActionBreak->setEnabled(Running);
+  ActDelPanel->setEnabled(!Running && index > 0);
+  ActRename->setEnabled(index > 0);
+  PageControl->tabBar()->setEnabled(!Running);
+  for (int i = 0; i < PageControl->count(); ++i) Panel(i)->MemoEdit->setReadOnly(Running);
+}
+
+void TMainForm::StartCalculation() {
+  if (Running || PageControl->currentIndex() <= 0 || MainParser->Error || GlobalParser->Error) {
+    return;
+  }
+  GlobalParser->BindVariables();
+  MainParser->BindVariables();
+  Running = true;
+  UpdateActions();
+  StatusPanel1->setText("Running...");
+  Worker->CalcInfo.SetDebugForm(nullptr);
+  Worker->PrepareRun();
+  if (!Worker->Queue().Post(UM_WORKER_RUN)) {
+    Running = false;
+    UpdateActions();
+  }
+}
+
+void TMainForm::BreakCalculation() {
+  if (!Running) return;
+  StatusPanel1->setText("Breaking...");
+  Worker->Queue().Post(UM_WORKER_BREAK);
+  Worker->Break();
+}
+
+void TMainForm::ShowResult(TReturnValue* value) {
+  bool error = Worker->CalcInfo.Error;
+  TEditPanel* page = CurrentPanel();
+  if (page != nullptr) {
+    page->edtResult->setText(
+        FromAnsi(FormatResult(*value, error, Worker->CalcInfo.ErrorText, page->RadixIndex())));
+  }
+  StatusPanel1->setText(error ? "Calculation terminated" : "Calculation finished");
+  Running = false;
+  UpdateActions();
+  if (page != nullptr) page->MemoEdit->setFocus();
+}
+
+void TMainForm::WMStartRequest() {
+  if (ActionStart->isEnabled()) ActionStart->trigger();
+}
+
+platform::LResult TMainForm::Dispatch(platform::WindowMessage& m) {
+  switch (m.message) {
+    case UM_MAIN_RESULT:
+      ShowResult(reinterpret_cast<TReturnValue*>(m.lParam));
+      break;
+    case UM_MAIN_RELAYA:
+    case UM_MAIN_RELAYB:
+      if (Running) Worker->Queue().Post(m.message, m.wParam, m.lParam);
+      break;
+    case UM_MAIN_START:
+      WMStartRequest();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void TMainForm::WorkerTerminated() {
+  // Runs on the worker thread: the message box is shown by the window's own thread.
+  if (!Closing) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          Ask(QMessageBox::Critical, kProgramTitle,
+              "Macro thread terminated unexpectedly, maybe the connection to the KXV program is "
+              "lost. "
+              "Please restart the program.",
+              QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
+  }
+  WorkerDead = true;
+}
+
+bool TMainForm::FormCloseQuery() {
+  if (Running && !WorkerDead) {
+    if (Ask(QMessageBox::Question, kProgramTitle, "Calculation running, do you want to kill it?",
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      return false;
+    }
+    // A thread cannot be ended from outside: ask the run to stop, and leave it behind at the end
+    // if it does not.
+    killRequested_ = true;
+    Worker->Queue().Post(UM_WORKER_BREAK);
+    Worker->Break();
+  }
+  return !Modified || QuerySave();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  // No window answers the worker any more: a send it makes gets 0 and never waits.
+  if (killRequested_) TWindowReceiver::CloseAll();
+  event->accept();
+}
