@@ -10,8 +10,8 @@
 #include <memory>
 #include <random>
 
+#include "bench/QtBenchMain.h"
 #include "shell/Graphpanel.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -73,13 +73,4 @@ BENCHMARK(BM_AutoScale)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitProcess();
-  QApplication app(argc, argv);
-  InitApplication(app);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
