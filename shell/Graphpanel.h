@@ -45,6 +45,7 @@ class TGraphicPanel : public QWidget {
   ~TGraphicPanel() override;
 
   void SetTitle(std::optional<std::string> text);
+  const std::optional<std::string>& Title() const { return title_; }
   // Draws the panel into the device at that size (nothing fills the background), then goes
   // back to the panel's own size.
   void RenderTo(QPaintDevice* device, int width, int height);
@@ -114,6 +115,7 @@ class TFuncGraphicPanel : public TGraphicPanel {
   void DeleteCurve(int slot);
   TGraphicFunc* GetCurve(int slot) const { return curves_.Get(slot); }
   int CurveSlotCount() const { return curves_.Count(); }
+  const TCurveSlots& Curves() const { return curves_; }
   // Repaints after a change of a curve's colour, width or lines.
   void CurvesChanged() { Invalidate(); }
 

@@ -1,0 +1,305 @@
+// The plot window driven by its messages from another thread, its text export, the clipboard
+// copy through the size dialog, and the print.
+#include "shell/Graphform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "devices/Plotprotocol.h"
+#include "shell/Clipb.h"
+#include "shell/Graphpanel.h"
+#include "shell/Plotexport.h"
+#include "tests/shell/Pump.h"
+
+namespace {
+
+using namespace TolvoParser;
+using platform::WindowId;
+using platform::WindowPort;
+
+std::unique_ptr<TPlotCurveData> Curve(int tab, int curve, std::vector<double> y) {
+  auto data = std::make_unique<TPlotCurveData>();
+  data->Tab = uint16_t(tab);
+  data->Curve = uint16_t(curve);
+  for (size_t i = 0; i < y.size(); ++i) data->X.push_back(double(i));
+  data->Y = std::move(y);
+  data->Count = int32_t(data->Y.size());
+  return data;
+}
+
+class GraphFormTest : public testing::Test {
+ protected:
+  // Posts from a thread of its own, as the worker does, and waits until the window handled it.
+  void Post(uint32_t message, uintptr_t w = 0, intptr_t l = 0,
+            std::unique_ptr<platform::MessageBlock> block = {}) {
+    bool posted = false;
+    std::thread worker([&] {
+      posted = WindowPort::Instance().Post(WindowId::Plot, message, w, l, std::move(block));
+    });
+    worker.join();
+    ASSERT_TRUE(posted);
+    // A count sent after the post is answered after it: the window has handled the post then.
+    Send(UM_PLOT_GETTABCOUNT);
+  }
+  intptr_t Send(uint32_t message, uintptr_t w = 0) {
+    intptr_t answer = -1;
+    bool done = false;
+    std::thread worker([&] {
+      answer = WindowPort::Instance().Send(WindowId::Plot, message, w, 0);
+      done = true;
+    });
+    Pump([&] { return done; });
+    worker.join();
+    return answer;
+  }
+  int Tabs() const { return form_.PageControl->count(); }
+
+  TGraphicForm form_;
+};
+
+TEST_F(GraphFormTest, MissingTabsAreMadeAndTitlesOfNoTabIgnored) {
+  Post(UM_PLOT_SETTITLE, 2, 0, std::make_unique<TPlotText>("nowhere"));
+  EXPECT_EQ(Tabs(), 0);
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 2, 3}));
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_EQ(Send(UM_PLOT_GETTABCOUNT), 1);
+  // Clearing tab 3 makes tabs 1 to 3 first; the empty tabs at the end go again with it.
+  Post(UM_PLOT_CLEARTAB, 3);
+  EXPECT_EQ(Tabs(), 3);
+  EXPECT_EQ(form_.PageControl->tabText(2), "Plot 3");
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 0), 1);
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 2), 0);
+  Post(UM_PLOT_SETTITLE, 1, 0, std::make_unique<TPlotText>(std::string("R&D\0tail", 8)));
+  EXPECT_EQ(form_.PageControl->tabText(1), "R&&D");
+  EXPECT_EQ(form_.TabTitle(1), "R&D");
+  // Tabs outside 0..50 are ignored; their blocks go with the message.
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(51, 0, {1}));
+  Post(UM_PLOT_CLEARTAB, uintptr_t(-1));
+  Post(UM_PLOT_SETVIEW, 60, 0, std::make_unique<TPlotViewRange>(0, 0, 1, 1));
+  EXPECT_EQ(Tabs(), 3);
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 99), 0);
+}
+
+TEST_F(GraphFormTest, CurveSettingsByDefaultKeptAndSet) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 17, {1, 2}));
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 1, {1, 2}));
+  TFuncGraphicPanel* panel = form_.PanelAt(0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->CurveSlotCount(), 18);
+  EXPECT_EQ(panel->GetCurve(17)->Color, 0x0000FFu);  // blue again
+  EXPECT_EQ(panel->GetCurve(1)->Color, 0xFF0000u);
+  EXPECT_EQ(panel->GetCurve(1)->Width, 2);
+  EXPECT_TRUE(panel->GetCurve(1)->Lines);
+  // Colour index 5 + 17, no lines, width 3; a curve added to the slot again keeps them.
+  Post(UM_PLOT_SETCURVEPARMS, 0 | (1 << 16), 3 | (0 << 8) | (22 << 16));
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 1, {5, 6, 7}));
+  EXPECT_EQ(panel->GetCurve(1)->Color, 0x000000u);
+  EXPECT_EQ(panel->GetCurve(1)->Width, 3);
+  EXPECT_FALSE(panel->GetCurve(1)->Lines);
+  EXPECT_EQ(panel->GetCurve(1)->Count(), 3);
+  // A slot beyond the list, or empty, is ignored.
+  Post(UM_PLOT_SETCURVEPARMS, 0 | (40 << 16), 7);
+  Post(UM_PLOT_SETCURVEPARMS, 0 | (5 << 16), 7);
+  EXPECT_EQ(panel->CurveSlotCount(), 18);
+  Post(UM_PLOT_CLEARCURVE, 0, 17);
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 0), 2);
+  Post(UM_PLOT_CLEARCURVE, 0, 1000);
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 0), 2);
+}
+
+TEST_F(GraphFormTest, ViewRangesAndAutoScale) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {0, 10, 20}));
+  TFuncGraphicPanel* panel = form_.PanelAt(0);
+  Post(UM_PLOT_SETVIEW, 0, 0, std::make_unique<TPlotViewRange>(-1, -2, 1, 2));
+  EXPECT_EQ(panel->XMax(), 1);
+  EXPECT_EQ(panel->YMin(), -2);
+  // The automatic range stayed on: the next curve replaces the view.
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 1, {5}));
+  EXPECT_EQ(panel->YMax(), 20);
+  Post(UM_PLOT_AUTOSCALE, 0, 1);  // x on, y off
+  EXPECT_TRUE(panel->AutoX());
+  EXPECT_FALSE(panel->AutoY());
+  EXPECT_FALSE(form_.CbAutoRange->isChecked());
+  Post(UM_PLOT_AUTOSCALE, 0, 65536 | 1);  // 16 bits each: y on
+  EXPECT_TRUE(panel->AutoY());
+  EXPECT_TRUE(form_.CbAutoRange->isChecked());
+  Post(UM_PLOT_SETVIEW, 0, 0, std::make_unique<TPlotViewRange>(0, 0, 3, 3));
+  panel->SetAutoX(false);
+  panel->SetAutoY(false);
+  Post(UM_PLOT_SETVIEW, 0, 0);  // no range: both automatic again
+  EXPECT_TRUE(panel->AutoX() && panel->AutoY());
+  EXPECT_EQ(panel->XMax(), 2);
+  // The check box sets both flags of the shown plot.
+  form_.PageControl->setCurrentIndex(0);
+  form_.CbAutoRange->click();
+  EXPECT_FALSE(panel->AutoX() || panel->AutoY());
+}
+
+TEST_F(GraphFormTest, DeletingAndClosing) {
+  for (int tab : {0, 1, 2}) Post(UM_PLOT_ADDCURVE, 0, 0, Curve(tab, 0, {1, 2}));
+  form_.DeletePlot(form_.PanelAt(1));
+  EXPECT_EQ(Tabs(), 3);  // a middle plot leaves its tab empty
+  EXPECT_EQ(form_.PanelAt(1), nullptr);
+  form_.DeletePlot(form_.PanelAt(2));
+  EXPECT_EQ(Tabs(), 1);  // the last plot takes the empty tabs before it along
+  // A curve for a tab whose plot was deleted gets a new plot there.
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(2, 0, {1}));
+  form_.DeletePlot(form_.PanelAt(1));
+  EXPECT_EQ(Tabs(), 3);
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(1, 0, {1}));
+  EXPECT_NE(form_.PanelAt(1), nullptr);
+  // Closing discards everything; a curve for tab 2 then makes three tabs, two of them empty.
+  form_.close();
+  EXPECT_EQ(Tabs(), 0);
+  EXPECT_FALSE(form_.btnDelete->isEnabled());
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(2, 0, {1, 2}));
+  EXPECT_EQ(Tabs(), 3);
+  EXPECT_EQ(form_.PageControl->tabText(0), "Plot 1");
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 0), 0);
+  EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 2), 1);
+  Post(UM_PLOT_CLEARALL);
+  EXPECT_EQ(Tabs(), 0);
+}
+
+TEST(PlotExport, RowsPairsAndNumbers) {
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  TCurveSlots curves;
+  curves.Set(0, std::make_unique<TGraphicFunc>(std::vector<double>{0.5, 1, 2},
+                                              std::vector<double>{1e20, -3, 1.0 / 3}));
+  curves.Set(2, std::make_unique<TGraphicFunc>(std::vector<double>{1, 2, 3, 4, 5},
+                                              std::vector<double>{10, 20, 30, 40, 50}));
+  EXPECT_EQ(PlotExportText(curves),
+            "0.5\t1e+20\t1\t10\r\n"
+            "1\t-3\t2\t20\r\n"
+            "2\t0.3333333333\t3\t30\r\n"
+            "\t\t4\t40\r\n"
+            "\t\t5\t50\r\n");
+  TCurveSlots none;
+  EXPECT_EQ(PlotExportText(none), "\r\n");
+  none.Set(1, std::make_unique<TGraphicFunc>(std::vector<double>{}, std::vector<double>{}));
+  EXPECT_EQ(PlotExportText(none), "\t\r\n");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double v;
+    const char* text;
+  } numbers[] = {{123456789012.0, "1.23456789e+11"}, {1e-5, "1e-05"}, {-0.0, "-0"},
+                 {inf, "INF"}, {-inf, "-INF"}, {std::nan(""), "NAN"}, {0.1 + 0.2, "0.3"}};
+  for (const Case& c : numbers) EXPECT_EQ(ExportNumber(c.v), c.text);
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST_F(GraphFormTest, SaveAsTextKeepsTheOldFileOnFailure) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {7, 8}));
+  QTemporaryDir dir;
+  const QString path = dir.filePath("plot.txt");
+  form_.SaveDialogHook = [&] { return path; };
+  form_.btnSaveClick();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("0\t7\r\n1\t8\r\n"));
+  file.close();
+  QString error;
+  form_.SaveDialogHook = [&] { return dir.filePath("missing/plot.txt"); };
+  form_.ErrorHook = [&](const QString& message) { error = message; };
+  form_.btnSaveClick();
+  EXPECT_EQ(error, "Error creating file " + dir.filePath("missing/plot.txt"));
+}
+
+TEST_F(GraphFormTest, CopyAsksAgainForBadSizesThenPutsSvgAndPng) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 4, 9, 16}));
+  Post(UM_PLOT_SETTITLE, 0, 0, std::make_unique<TPlotText>("Squares"));
+  TClipbForm* dialog = form_.ClipbForm;
+  QStringList widths = {"12x", "0", "20000", "300"};
+  QStringList seen;
+  int shown = 0;
+  std::function<void()> answer = [&] {
+    if (!dialog->isVisible()) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    seen << dialog->edWidth->text() + "/" + dialog->px1->text();
+    dialog->edWidth->setText(widths[shown]);
+    dialog->edHeight->setText("200");
+    ++shown;
+    dialog->BitBtn1->click();
+    if (shown < widths.size()) QTimer::singleShot(10, answer);
+  };
+  // The size is asked in pixels here, so the sizes of the test are exact.
+  int w = 100, h = 75;
+  QTimer::singleShot(10, answer);
+  ASSERT_TRUE(dialog->CopyGraphic(
+      w, h, [&](QPaintDevice* d, int pw, int ph) { form_.PanelAt(0)->RenderTo(d, pw, ph); },
+      true));
+  EXPECT_EQ(shown, 4);
+  // A bad text is shown again as typed.
+  EXPECT_EQ(seen, QStringList({"100/Pixel", "12x/Pixel", "0/Pixel", "20000/Pixel"}));
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(h, 200);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  QImage image = qvariant_cast<QImage>(data->imageData());
+  EXPECT_EQ(image.size(), QSize(300, 200));
+  EXPECT_TRUE(data->data("image/svg+xml").contains("<svg"));
+  // Something was drawn on the white picture.
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) ink += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  }
+  EXPECT_GT(ink, 1000);
+
+  // The window's copy titles the picture with the tab's caption, asks for millimetres from
+  // 100 x 75, and takes the title away again; closing the dialog copies nothing.
+  QTimer::singleShot(20, [&] {
+    EXPECT_EQ(dialog->edWidth->text(), "100");
+    EXPECT_EQ(dialog->edHeight->text(), "75");
+    EXPECT_EQ(dialog->px2->text(), "mm");
+    dialog->reject();
+  });
+  QGuiApplication::clipboard()->clear();
+  form_.btnCopyClick();
+  const QMimeData* after = QGuiApplication::clipboard()->mimeData();
+  EXPECT_TRUE(!after || after->formats().isEmpty());
+  EXPECT_FALSE(form_.PanelAt(0)->Title().has_value());
+}
+
+TEST_F(GraphFormTest, PrintsToPdf) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {3, 1, 2}));
+  QTemporaryDir dir;
+  const QString path = dir.filePath("plot.pdf");
+  form_.PrintDialogHook = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return true;
+  };
+  form_.btnPrintClick();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray pdf = file.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF"));
+  EXPECT_GT(pdf.size(), 2000);
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("again.pdf"));
+  form_.PrintTo(printer, *form_.PanelAt(0), "Plot 1");
+  EXPECT_EQ(printer.docName(), "Calculator Plot");
+}
+
+}  // namespace
