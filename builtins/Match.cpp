@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/Convert.h"
+
 namespace TolvoParser {
 
 namespace {
@@ -10,13 +12,6 @@ namespace {
 std::string_view UpToZero(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 bool IsRepetition(char c) { return c == '*' || c == '+' || c == '?'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads one character of the pattern at i, resolving an escape; advances i.
 unsigned char ReadCharacter(std::string_view p, size_t& i) {
@@ -56,10 +51,10 @@ unsigned char ReadCharacter(std::string_view p, size_t& i) {
     }
     return static_cast<unsigned char>(code & 0xFF);
   }
-  if ((e == 'x' || e == 'X') && i < p.size() && HexValue(p[i]) >= 0) {
+  if ((e == 'x' || e == 'X') && i < p.size() && platform::IsHexDigit(p[i])) {
     unsigned code = 0;
-    for (int digits = 0; digits < 3 && i < p.size() && HexValue(p[i]) >= 0; ++digits) {
-      code = code * 16 + static_cast<unsigned>(HexValue(p[i++]));
+    for (int digits = 0; digits < 3 && i < p.size() && platform::IsHexDigit(p[i]); ++digits) {
+      code = code * 16 + static_cast<unsigned>(platform::HexDigitValue(p[i++]));
     }
     return static_cast<unsigned char>(code & 0xFF);
   }

@@ -24,15 +24,6 @@ std::string ZeroPadded(std::string text) {
   return text;
 }
 
-bool IsCSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 // ---- Text routines ----
@@ -112,28 +103,6 @@ int CompareIgnoreCase(const char* a, const char* b) {
   }
 }
 
-int32_t ReadHex(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsCSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      HexDigit(text[i + 2]) >= 0) {
-    i += 2;
-  }
-  uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int d = HexDigit(text[i]);
-    if (d < 0) break;
-    value = (value << 4) | static_cast<uint32_t>(d);
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
 // ---- The built-ins ----
 
 void TXorStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
@@ -158,7 +127,7 @@ void THexDez::Evaluate(TCalcInfo* info, TReturnValue* result) {
     info->SetError("HexDez: String expected");
     return;
   }
-  result->SetNumber(ReadHex(ArgValues[0].Text));
+  result->SetNumber(platform::ReadHex(ArgValues[0].Text));
 }
 
 void TString::Evaluate(TCalcInfo* info, TReturnValue* result) {

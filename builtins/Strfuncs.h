@@ -23,9 +23,6 @@ int CompareBytes(std::string_view a, std::string_view b);
 // Byte-wise up to the first zero byte, a to z taken as upper case; the difference of the first
 // differing bytes, or 0.
 int CompareIgnoreCase(const char* a, const char* b);
-// Hexadecimal text as sscanf's "%X" reads it (white space, sign, optional 0x); digits beyond 32
-// bits keep the low 32 bits; no digits give 0.
-int32_t ReadHex(std::string_view text);
 
 // ---- The built-ins ----
 

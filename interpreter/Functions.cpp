@@ -305,7 +305,7 @@ TPseudoCreator::TPseudoCreator(TFunctionDef* def)
   ArgNames = new char*[ArgCount > 0 ? ArgCount : 1]();
   int i = 0;
   for (auto* param : def->Params) {
-    const bool array = param->Kind() == 1;
+    const bool array = param->Kind() == VarArray;
     const std::string name = array ? param->Name + "[]" : param->Name;
     ArgNames[i++] = CopyText(name.data(), name.size());
     OwnKinds += array ? 'a' : 'n';

@@ -12,7 +12,7 @@ namespace TolvoParser {
 bool TTextCursor::Get(char& c) {
   if (Failed) return false;
   if (SkipWhite) {
-    while (Pos < Text.size() && IsWhiteSpace(static_cast<unsigned char>(Text[Pos]))) ++Pos;
+    while (Pos < Text.size() && platform::IsSpace(static_cast<unsigned char>(Text[Pos]))) ++Pos;
   }
   if (Pos >= Text.size()) {
     AtEndState = true;
@@ -23,41 +23,8 @@ bool TTextCursor::Get(char& c) {
   return true;
 }
 
-namespace {
-
-bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
-// The hexadecimal number at the start of text as the C library's "%x" reads it (an optional
-// "0x" before the digits); 0 when there are no digits.
-uint32_t ReadHex(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-      IsHexDigit(static_cast<unsigned char>(text[2]))) {
-    text.remove_prefix(2);
-  }
-  uint32_t value = 0;
-  for (char c : text) {
-    if (!IsHexDigit(static_cast<unsigned char>(c))) break;
-    value = value * 16 + HexValue(c);
-  }
-  return value;
-}
-
-bool IsNameChar(int c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '$' ||
-         c == '_';
-}
-
-constexpr int kMaxNameLength = 49;
-
-}  // namespace
-
 void TParserBase::SkipWhiteSpace(TTextCursor& s) {
-  while (!s.AtEnd() && IsWhiteSpace(s.Peek())) s.Ignore();
+  while (!s.AtEnd() && platform::IsSpace(s.Peek())) s.Ignore();
 }
 
 bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
@@ -95,7 +62,7 @@ bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
       s.SkipWhite = true;
       return SetParseError(s, "Comment not closed");
     }
-    AddCodePos(6);  // at the end of what came before, white space included
+    AddCodePos(CodeComment);  // at the end of what came before, white space included
   }
 }
 
@@ -109,7 +76,7 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
     if (stop || s.AtEnd()) break;
     const int c = s.Peek();
     if (c == TTextCursor::kEnd) break;
-    const bool digit = IsDigit(c);
+    const bool digit = platform::IsDigit(c);
     switch (state) {
       case 0:  // start
         if (c == '0') {
@@ -183,7 +150,7 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
         }
         break;
       case 7:  // hexadecimal digits
-        if (IsHexDigit(c)) {
+        if (platform::IsHexDigit(c)) {
           valid = true;
         } else {
           stop = true;
@@ -202,19 +169,18 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
     s.Ignore();
   }
   if (!valid) return nullptr;
+  // From the third character on, the text gives a signed 32-bit pattern; more than 32 bits are
+  // refused. Hexadecimal is read as "%x" reads it, so "000x1F" is 31 and "00x1F" is 0.
   if (state == 7) {
-    if (text.size() > 10) return nullptr;  // more than 32 bits
-    const uint32_t bits = ReadHex(std::string_view(text).substr(2));
-    return new TConstOperand(static_cast<double>(static_cast<int32_t>(bits)), TConstOperand::kHex);
+    if (text.size() > 2 + 8) return nullptr;
+    return new TConstOperand(platform::ReadHex(std::string_view(text).substr(2)),
+                             TConstOperand::kHex);
   }
   if (state == 8) {
-    if (text.size() > 34) return nullptr;  // more than 32 bits
+    if (text.size() > 2 + 32) return nullptr;
     uint32_t bits = 0;
-    for (size_t i = 2; i < text.size(); ++i) {
-      if (text[i] == '1') bits |= uint32_t{1} << (text.size() - 1 - i);
-    }
-    return new TConstOperand(static_cast<double>(static_cast<int32_t>(bits)),
-                             TConstOperand::kBinary);
+    for (size_t i = 2; i < text.size(); ++i) bits = bits << 1 | (text[i] == '1');
+    return new TConstOperand(static_cast<int32_t>(bits), TConstOperand::kBinary);
   }
   return new TConstOperand(platform::TextToNumber(text), TConstOperand::kDecimal);
 }
@@ -248,7 +214,7 @@ TOperandBase* TParserBase::ScanOperand(TTextCursor& s) {
     if (quote == '\'') return new TConstOperand(text);
     return new TOperand(text);
   }
-  if (c == '.' || IsDigit(c)) return ScanNumber(s);
+  if (c == '.' || platform::IsDigit(c)) return ScanNumber(s);
   std::string name;
   while (name.size() <= kMaxNameLength && !s.AtEnd()) {
     const int ch = s.Peek();

@@ -55,8 +55,13 @@ class TTextCursor {
   bool Failed = false;
 };
 
-// White space as the C library's isspace gives it in the C locale; no byte of 128 or above.
-inline bool IsWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// A character of an unquoted name: a letter, a digit, '.', '$' or '_' (a name does not begin with
+// a digit or '.', which begin numbers).
+constexpr bool IsNameChar(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '$' || c == '_';
+}
+// The longest unquoted name.
+constexpr int kMaxNameLength = 49;
 
 }  // namespace TolvoParser

@@ -3,21 +3,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "interpreter/Lexer.h"
 #include "platform/Convert.h"
 
 namespace TolvoParser {
 
 namespace {
-bool IsNameChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '$' || c == '_';
-}
 
 // True when the lexer would read the name back unquoted as the same variable.
 bool IsPlainName(const std::string& name) {
-  if (name.empty() || name.size() > 49) return false;
+  if (name.empty() || name.size() > kMaxNameLength) return false;
   const unsigned char first = name[0];
-  if ((first >= '0' && first <= '9') || first == '.') return false;
+  if (platform::IsDigit(first) || first == '.') return false;
   for (unsigned char c : name) {
     if (!IsNameChar(c)) return false;
   }

@@ -127,8 +127,8 @@ TAtomHierarchy* TParserBase::BuildHierarchy() {
 }
 
 void TParserBase::PrepareArgNames() {
-  // The creators are process-wide, so one preparation serves every parser holding them.
-  if (!Creators.empty() && Creators.begin()->second->ArgNames != nullptr) return;
+  // The creators are process-wide, so one preparation serves every parser holding them; a map can
+  // mix prepared creators with new ones (another family's), so each is asked.
   for (auto& entry : Creators) entry.second->PrepareArgNames();
   if (NegateCreator != nullptr) NegateCreator->PrepareArgNames();
 }
@@ -274,10 +274,10 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
   if (s.Peek() == '-') {
     s.Ignore();
     negate = true;
-    AddCodePos(2);
+    AddCodePos(CodeNumber);
   } else if (s.Peek() == '+') {
     s.Ignore();
-    AddCodePos(2);
+    AddCodePos(CodeNumber);
   }
   const int operandPos = CurrentPos = s.Tell();
   if (s.AtEnd()) {
@@ -288,7 +288,7 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
   TParserAtom* result = nullptr;
   if (s.Peek() == '(') {
     s.Ignore();
-    AddCodePos(1);
+    AddCodePos(CodeSeparator);
     CurrentPos = s.Tell();
     result = ParseLevel(s, 0, depth);
     if (result == nullptr) return nullptr;
@@ -296,7 +296,7 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
       delete result;
       return nullptr;
     }
-    AddCodePos(1);
+    AddCodePos(CodeSeparator);
     CurrentPos = s.Tell();
   } else {
     TOperandBase* operand = ScanOperand(s);
@@ -377,7 +377,7 @@ TParserAtom* TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
       if (twoChars) s.Unget();
       break;
     }
-    AddCodePos(4);
+    AddCodePos(CodeOperator);
     CurrentPos = s.Tell();
     if (p != 1) {
       int rightDepth = 0;
@@ -434,10 +434,10 @@ TParserAtom* TParserBase::ParsePrimary(TTextCursor& s, TOperandBase* operand, in
   const int next = s.Peek();
   if (next == '(' || next == '[') {
     const bool call = next == '(';
-    AddCodePos(call ? 3 : 0);  // the name
+    AddCodePos(call ? CodeFunction : CodeIdentifier);  // the name
     CurrentPos = s.Tell();
     s.Ignore();
-    AddCodePos(1);
+    AddCodePos(CodeSeparator);
     CurrentPos = s.Tell();
     if (variable == nullptr) {
       delete operand;
@@ -455,14 +455,14 @@ TParserAtom* TParserBase::ParsePrimary(TTextCursor& s, TOperandBase* operand, in
     delete operand;
     TFunction* node = NulCreator->Create();
     node->AllocateArgs();
-    AddCodePos(3);
+    AddCodePos(CodeFunction);
     CurrentPos = s.Tell();
     return node;
   }
   if (variable != nullptr) {
-    AddCodePos(0);
+    AddCodePos(CodeIdentifier);
   } else {
-    AddCodePos(operand->IsString() ? 5 : 2);
+    AddCodePos(operand->IsString() ? CodeString : CodeNumber);
   }
   CurrentPos = s.Tell();
   return operand;
@@ -493,7 +493,7 @@ TParserAtom* TParserBase::ParseCall(TTextCursor& s, const std::string& name, int
         delete node;
         return nullptr;
       }
-      AddCodePos(1);
+      AddCodePos(CodeSeparator);
       CurrentPos = s.Tell();
     }
   }
@@ -506,7 +506,7 @@ TParserAtom* TParserBase::ParseCall(TTextCursor& s, const std::string& name, int
     delete node;
     return nullptr;
   }
-  AddCodePos(1);
+  AddCodePos(CodeSeparator);
   CurrentPos = s.Tell();
   return node;
 }
@@ -518,7 +518,7 @@ TParserAtom* TParserBase::ParseArrayReference(TTextCursor& s, const std::string&
   AddAtomPos(node);
   if (s.Peek() == ']') {
     s.Ignore();
-    AddCodePos(1);
+    AddCodePos(CodeSeparator);
     CurrentPos = s.Tell();
     TFunction* index = NulCreator->Create();
     index->AllocateArgs();
@@ -533,7 +533,7 @@ TParserAtom* TParserBase::ParseArrayReference(TTextCursor& s, const std::string&
     delete node;
     return nullptr;
   }
-  AddCodePos(1);
+  AddCodePos(CodeSeparator);
   CurrentPos = s.Tell();
   return node;
 }
@@ -554,10 +554,10 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
   }
   const std::string name = nameVariable->Name;
   delete nameOperand;
-  AddCodePos(3);
+  AddCodePos(CodeFunction);
   CurrentPos = s.Tell();
   if (!ExpectChar(s, '(')) return nullptr;
-  AddCodePos(1);
+  AddCodePos(CodeSeparator);
   CurrentPos = s.Tell();
   SkipWhiteSpace(s);
 
@@ -576,7 +576,7 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
     const std::string paramName = paramVariable->Name;
     delete param;
     SkipWhiteSpace(s);
-    AddCodePos(0);
+    AddCodePos(CodeIdentifier);
     CurrentPos = s.Tell();
     if (s.Peek() == '[') {
       s.Ignore();
@@ -585,7 +585,7 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
         delete def;
         return nullptr;
       }
-      AddCodePos(1);
+      AddCodePos(CodeSeparator);
       def->Params.push_back(new TArrayEntry(paramName));
     } else {
       def->Params.push_back(new TVarEntry(paramName));
@@ -593,14 +593,14 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
     SkipWhiteSpace(s);
     if (s.Peek() != ';') break;
     s.Ignore();
-    AddCodePos(1);
+    AddCodePos(CodeSeparator);
     CurrentPos = s.Tell();
   }
   if (!ExpectChar(s, ')') || !ExpectChar(s, ';')) {
     delete def;
     return nullptr;
   }
-  AddCodePos(1);
+  AddCodePos(CodeSeparator);
   CurrentPos = s.Tell();
 
   // Registered before the body is read, so the body and the rest of the text can call it.
@@ -638,7 +638,7 @@ TParserAtom* TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& d
     delete def;
     return nullptr;
   }
-  AddCodePos(1);
+  AddCodePos(CodeSeparator);
   CurrentPos = s.Tell();
   return def;
 }

@@ -16,12 +16,23 @@ namespace TolvoParser {
 class TGlobalFuncHandler;
 class TParserBase;
 
+// The token kind of a colouring record. The numbers index the editor's colour table and are
+// kept as they are.
+enum TCodeKind : int {
+  CodeIdentifier = 0,  // variable, array or parameter name
+  CodeSeparator = 1,   // bracket or separator
+  CodeNumber = 2,      // number literal or sign
+  CodeFunction = 3,    // function name, nul
+  CodeOperator = 4,    // operator of one or two characters
+  CodeString = 5,      // string literal
+  CodeComment = 6,
+};
+constexpr int kCodeKindCount = 7;
+
 // One record of the colouring list: where a run of one token kind begins.
 struct TCodePosInfo {
   int Pos;
-  // 0 identifier, 1 bracket or separator, 2 number or sign, 3 function name, 4 operator,
-  // 5 string, 6 comment.
-  int Kind;
+  TCodeKind Kind;
 };
 
 // One record of the atom-position list: where the text of a node begins.
@@ -111,7 +122,7 @@ class TParserBase {
   bool AtomSpan(TParserAtom* atom, int& start, int& end) const;
 
   // Records and errors of the parse.
-  void AddCodePos(int kind) {
+  void AddCodePos(TCodeKind kind) {
     if (CodePosList != nullptr) CodeReuse.Add(CodePosList, {CurrentPos, kind});
   }
   void AddAtomPos(TParserAtom* atom) {

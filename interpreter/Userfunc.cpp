@@ -60,7 +60,7 @@ void TFunctionDef::CodeText(std::string& text, int indent, int) {
     if (!first) out += ';';
     first = false;
     out += QuoteName(param->Name);
-    if (param->Kind() == 1) out += "[]";
+    if (param->Kind() == VarArray) out += "[]";
   }
   out += ");";
   if (Body->RootAtom != nullptr) {
@@ -106,7 +106,7 @@ TFunctionCall::TFunctionCall(TFunctionDef* definition)
 bool TFunctionCall::CheckArgs() {
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
-    if (param->Kind() == 1) {
+    if (param->Kind() == VarArray) {
       if (i >= Count || Args[i] == nullptr || !Args[i]->IsVariable()) return false;
       auto* operand = dynamic_cast<TOperandBase*>(Args[i]);
       if (operand == nullptr || !operand->IsArray()) return false;
@@ -133,7 +133,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     temporaries.emplace_back(param->Copy());
     TVarEntryBase* temporary = temporaries.back().get();
     temporary->Clear();
-    if (param->Kind() == 1) {
+    if (param->Kind() == VarArray) {
       auto* operand = dynamic_cast<TOperandBase*>(Args[i]);
       if (!Args[i]->IsVariable()) {
         info->SetError("Functioncall: Parameter mismatch.");
@@ -179,7 +179,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   std::vector<std::unique_ptr<TVarEntryBase>> finals(n);
   i = 0;
   for (TVarEntryBase* param : Definition->Params) {
-    if (param->Kind() == 1) finals[i].reset(param->SaveCopy());
+    if (param->Kind() == VarArray) finals[i].reset(param->SaveCopy());
     ++i;
   }
   frame.PopValues();

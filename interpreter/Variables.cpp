@@ -48,7 +48,7 @@ void TVarEntry::Clear() {
 }
 
 bool TVarEntry::TakeFrom(TVarEntryBase* other) {
-  if (other->Kind() != 0) return false;
+  if (other->Kind() != VarScalar) return false;
   auto* o = static_cast<TVarEntry*>(other);
   HasValue = o->HasValue;
   Number = o->Number;
@@ -59,7 +59,7 @@ bool TVarEntry::TakeFrom(TVarEntryBase* other) {
 }
 
 bool TVarEntry::AssignFrom(TVarEntryBase* other) {
-  if (other->Kind() != 0) return false;
+  if (other->Kind() != VarScalar) return false;
   auto* o = static_cast<TVarEntry*>(other);
   HasValue = o->HasValue;
   Number = o->Number;
@@ -103,7 +103,7 @@ TVarEntryBase* TArrayEntry::Copy() {
 }
 
 bool TArrayEntry::TakeFrom(TVarEntryBase* other) {
-  if (other->Kind() != 1) return false;
+  if (other->Kind() != VarArray) return false;
   auto* o = static_cast<TArrayEntry*>(other);
   delete[] Data;
   Data = o->Data;
@@ -117,7 +117,7 @@ bool TArrayEntry::TakeFrom(TVarEntryBase* other) {
 }
 
 bool TArrayEntry::AssignFrom(TVarEntryBase* other) {
-  if (other->Kind() != 1) return false;
+  if (other->Kind() != VarArray) return false;
   auto* o = static_cast<TArrayEntry*>(other);
   if (o == this) return true;
   if ((Data != nullptr && o->Data == nullptr) || o->Capacity != Capacity) {
@@ -194,7 +194,7 @@ void DeleteEntries(std::list<TVarEntryBase*>& list) {
   list.clear();
 }
 
-TVarEntryBase* TVarHandler::FindVariable(const std::string& name, int kind) {
+TVarEntryBase* TVarHandler::FindVariable(const std::string& name, TVarKind kind) {
   if (!name.empty() && name[0] == '$') {
     for (auto* entry : *Globals) {
       if (entry->Name == name && entry->Kind() == kind) {
@@ -211,7 +211,7 @@ TVarEntryBase* TVarHandler::FindVariable(const std::string& name, int kind) {
 }
 
 template <class Entry>
-static Entry* FindOrMake(TVarHandler* table, const std::string& name, int kind) {
+static Entry* FindOrMake(TVarHandler* table, const std::string& name, TVarKind kind) {
   if (auto* found = table->FindVariable(name, kind)) return static_cast<Entry*>(found);
   auto* entry = new Entry(name);
   if (!name.empty() && name[0] == '$') {
@@ -224,11 +224,11 @@ static Entry* FindOrMake(TVarHandler* table, const std::string& name, int kind) 
 }
 
 TVarEntry* TVarHandler::GetVariable(TOperand* operand) {
-  return FindOrMake<TVarEntry>(this, operand->Name, 0);
+  return FindOrMake<TVarEntry>(this, operand->Name, VarScalar);
 }
 
 TArrayEntry* TVarHandler::GetArray(TOpArray* operand) {
-  return FindOrMake<TArrayEntry>(this, operand->Name, 1);
+  return FindOrMake<TArrayEntry>(this, operand->Name, VarArray);
 }
 
 void TVarHandler::PushValues() {

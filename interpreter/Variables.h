@@ -15,6 +15,14 @@ class TOpArray;
 // The most elements an array may hold; a store beyond fails like any failed store.
 constexpr int kMaxArrayLength = 1 << 27;
 
+// What a variable entry holds; FindVariable looks an entry up by name and kind. The numbers are
+// kept as they are.
+enum TVarKind : int {
+  VarScalar = 0,  // a number or text (TVarEntry)
+  VarArray = 1,   // an array of numbers (TArrayEntry)
+  VarOther = 2,   // an entry of another class
+};
+
 class TVarEntryBase {
  public:
   explicit TVarEntryBase(std::string name) : Name(std::move(name)) {}
@@ -24,7 +32,7 @@ class TVarEntryBase {
   std::string Name;
   std::set<TVarHandler*> Users;
 
-  virtual int Kind() { return 2; }
+  virtual TVarKind Kind() { return VarOther; }
   virtual TVarEntryBase* SaveCopy() = 0;
   virtual TVarEntryBase* Copy() = 0;
   virtual void Clear() = 0;
@@ -42,7 +50,7 @@ class TVarEntry : public TVarEntryBase {
   bool HasValue = false;
   bool IsString = false;
 
-  int Kind() override { return 0; }
+  TVarKind Kind() override { return VarScalar; }
   TVarEntryBase* SaveCopy() override;
   TVarEntryBase* Copy() override;
   void Clear() override;
@@ -67,7 +75,7 @@ class TArrayEntry : public TVarEntryBase {
   int Length = 0;
   int Capacity = 0;
 
-  int Kind() override { return 1; }
+  TVarKind Kind() override { return VarArray; }
   TVarEntryBase* SaveCopy() override;
   TVarEntryBase* Copy() override;
   void Clear() override { RemoveAll(); }
@@ -108,7 +116,7 @@ class TVarHandler {
   std::list<TVarEntryBase*> Entries;
   std::stack<TVarEntryBase*> Saved;
 
-  TVarEntryBase* FindVariable(const std::string& name, int kind);
+  TVarEntryBase* FindVariable(const std::string& name, TVarKind kind);
   class TVarEntry* GetVariable(TOperand* operand);
   class TArrayEntry* GetArray(TOpArray* operand);
   void PushValues();

@@ -8,12 +8,6 @@ namespace platform {
 
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The value of a scanned decimal number that from_chars found out of range: the C conversion
 // gives an infinity on overflow and zero on underflow, so decide which by the decimal magnitude.
 double OutOfRange(std::string_view mantissa, long exponent) {
@@ -76,6 +70,26 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+int32_t ReadHex(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      IsHexDigit(text[i + 2])) {
+    i += 2;
+  }
+  uint32_t value = 0;
+  for (; i < text.size() && IsHexDigit(text[i]); ++i) {
+    value = (value << 4) | static_cast<uint32_t>(HexDigitValue(text[i]));
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
 
 double TextToNumber(std::string_view s, size_t* used) {
   const size_t n = s.size();

@@ -1,5 +1,6 @@
-// The one conversion of each kind for the whole program: numbers and text, doubles to 32-bit
-// integers, and Windows-1252 (the byte code of the language's texts) to and from Unicode.
+// The one conversion of each kind for the whole program: character classes and hexadecimal digits,
+// numbers and text, doubles to 32-bit integers, and Windows-1252 (the byte code of the language's
+// texts) to and from Unicode.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,28 @@
 #include <string_view>
 
 namespace platform {
+
+// ---- Character classes ----
+// They take a byte as int (0..255, or a signed char) or -1 for no character, and follow the C
+// library's classes in the C locale: no byte of 128 or above, nor a negative value, is in any.
+
+// ' ', '\t', '\n', '\v', '\f', '\r'.
+constexpr bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int HexDigitValue(int c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+constexpr bool IsHexDigit(int c) { return HexDigitValue(c) >= 0; }
+
+// Hexadecimal text as sscanf's "%X" reads it: white space, a sign, an optional "0x" before a
+// digit, then the digits. Digits beyond 32 bits keep the low 32 bits; no digits give 0.
+int32_t ReadHex(std::string_view text);
+
+// ---- Numbers and text ----
 
 // Leading white space skipped, then the longest decimal prefix
 // ([+-] digits [. digits] [e|E [+-] digits]); 0 when there is none. Only '.' is a decimal point;

@@ -2,6 +2,32 @@
 
 #include <algorithm>
 
+namespace {
+
+using namespace TolvoParser;
+
+struct TKindColour {
+  TCodeKind Kind;
+  uint32_t Colour;
+};
+
+// The colour of each token kind, at the kind's number.
+constexpr TKindColour kKindColours[kCodeKindCount] = {
+    {CodeIdentifier, 0x008000}, {CodeSeparator, 0x800000}, {CodeNumber, 0x0000FF},
+    {CodeFunction, 0x000000},   {CodeOperator, 0x000000},  {CodeString, 0x0000FF},
+    {CodeComment, 0x808080},
+};
+
+constexpr bool EachColourAtItsKind() {
+  for (int i = 0; i < kCodeKindCount; ++i) {
+    if (kKindColours[i].Kind != i) return false;
+  }
+  return true;
+}
+static_assert(EachColourAtItsKind());
+
+}  // namespace
+
 std::vector<TColourRun> BuildColourRuns(const std::list<TolvoParser::TCodePosInfo>& records,
                                         int textLength) {
   std::vector<TColourRun> runs;
@@ -31,7 +57,5 @@ std::vector<uint8_t> KindsPerCharacter(const std::vector<TColourRun>& runs, int 
 }
 
 uint32_t KindColour(int kind) {
-  static const uint32_t colours[] = {0x008000, 0x800000, 0x0000FF, 0x000000,
-                                     0x000000, 0x0000FF, 0x808080};
-  return kind >= 0 && kind < 7 ? colours[kind] : 0x000000;
+  return kind >= 0 && kind < TolvoParser::kCodeKindCount ? kKindColours[kind].Colour : 0x000000;
 }

@@ -23,6 +23,5 @@ std::vector<TColourRun> BuildColourRuns(const std::list<TolvoParser::TCodePosInf
 // One kind per character (0xFF where no run covers it).
 std::vector<uint8_t> KindsPerCharacter(const std::vector<TColourRun>& runs, int textLength);
 
-// The colour of a token kind as 0xRRGGBB: identifier, bracket or separator, number or sign,
-// function name, operator, string literal, comment.
+// The colour of a token kind (a TolvoParser::TCodeKind) as 0xRRGGBB; black for any other number.
 uint32_t KindColour(int kind);

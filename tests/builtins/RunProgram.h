@@ -17,9 +17,10 @@ namespace kxtest {
 
 // A Global parser and a page parser on one global variable list, sharing the user functions,
 // with one run state: the Global program runs first, the page only when that left no error.
-class TProgramRunner {
+template <class Parser>
+class TProgramRunnerOf {
  public:
-  TProgramRunner() {
+  TProgramRunnerOf() {
     TolvoParser::RegisterCoreFunctions();
     Page.SetGlobalFuncHandler(Global.FuncHandler);
     Global.DisableSingleStep();
@@ -31,24 +32,35 @@ class TProgramRunner {
     Page.Creators[creator->Name] = creator;
   }
 
-  std::string Run(const std::string& program, const std::string& global = "") {
+  // Parses and binds both programs; "" or the parse error as the result box shows it.
+  std::string Prepare(const std::string& program, const std::string& global = "") {
     Global.SetText(global);
     if (!Global.ParseText(nullptr, nullptr)) return "Parse error: " + Global.ErrorText;
     Page.SetText(program);
     if (!Page.ParseText(nullptr, nullptr)) return "Parse error: " + Page.ErrorText;
     Global.BindVariables();
     Page.BindVariables();
+    return "";
+  }
+  // The result line of a run of both prepared programs.
+  std::string CalculateBoth() {
     Info.ResetRun();
     TolvoParser::TReturnValue value = Global.Calculate(&Info);
     if (!Info.Error) value = Page.Calculate(&Info);
     return Info.Error ? "Error: " + Info.ErrorText : value.GetString();
   }
+  std::string Run(const std::string& program, const std::string& global = "") {
+    const std::string parseError = Prepare(program, global);
+    return parseError.empty() ? CalculateBoth() : parseError;
+  }
 
   std::list<TolvoParser::TVarEntryBase*> Globals;  // emptied by the parsers as they release
-  TolvoParser::TParser Global{&Globals};
-  TolvoParser::TParser Page{&Globals};
+  Parser Global{&Globals};
+  Parser Page{&Globals};
   TolvoParser::TCalcInfo Info;
 };
+
+using TProgramRunner = TProgramRunnerOf<TolvoParser::TParser>;
 
 // One run of a page program (and optionally a Global program) with fresh parsers.
 inline std::string RunProgram(const std::string& program, const std::string& global = "") {

@@ -37,7 +37,8 @@ class TScript : public TProgramRunner {
   }
 
   TolvoParser::TArrayEntry* Array(const std::string& name) {
-    auto* array = static_cast<TolvoParser::TArrayEntry*>(Page.Vars.FindVariable(name, 1));
+    auto* array =
+        static_cast<TolvoParser::TArrayEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarArray));
     if (array == nullptr) throw std::invalid_argument("no array " + name);
     return array;
   }
@@ -51,7 +52,8 @@ class TScript : public TProgramRunner {
     return std::vector<double>(array->Data, array->Data + array->Length);
   }
   double Number(const std::string& name) {
-    auto* scalar = static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, 0));
+    auto* scalar =
+        static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarScalar));
     if (scalar == nullptr) throw std::invalid_argument("no variable " + name);
     return scalar->Number;
   }

@@ -24,7 +24,7 @@ std::vector<double> Elements(const TArrayEntry* array) {
 }
 
 std::vector<double> PageArray(TProgramRunner& runner, const char* name) {
-  return Elements(static_cast<TArrayEntry*>(runner.Page.Vars.FindVariable(name, 1)));
+  return Elements(static_cast<TArrayEntry*>(runner.Page.Vars.FindVariable(name, VarArray)));
 }
 
 struct ArrayCase {

@@ -117,38 +117,6 @@ TEST(CompareTexts, Table) {
   }
 }
 
-TEST(ReadHex, Table) {
-  struct Case {
-    const char* text;
-    int32_t value;
-  };
-  const Case cases[] = {
-      {"a", 10},
-      {"ff", 255},
-      {" ff", 255},
-      {"\t\n FF", 255},
-      {"0x1F", 31},
-      {"0X1f", 31},
-      {"12xyz", 18},
-      {"FFFFFFFF", -1},
-      {"80000000", INT32_MIN},
-      {"7fffffff", INT32_MAX},
-      {"-10", -16},
-      {"+10", 16},
-      {"-0x10", -16},
-      {"0x", 0},
-      {"0xg", 0},
-      {"", 0},
-      {"xyz", 0},
-      {"- 1", 0},
-      {"123456789", 0x23456789},  // beyond 32 bits: the low 32 bits
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReadHex(c.text), c.value);
-  }
-}
-
 }  // namespace
 }  // namespace TolvoParser
 
@@ -236,7 +204,8 @@ TEST(StringBuiltins, ReplaceStoresTheText) {
 TEST(StringBuiltins, ReplaceAfterAFailedArgumentChangesNothing) {
   TProgramRunner runner;
   ASSERT_EQ(runner.Run("v='abc', replace(v;'b';w)"), "Error: Variable w has no value");
-  auto* v = static_cast<TolvoParser::TVarEntry*>(runner.Page.Vars.FindVariable("v", 0));
+  auto* v = static_cast<TolvoParser::TVarEntry*>(
+      runner.Page.Vars.FindVariable("v", TolvoParser::VarScalar));
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(v->IsString);
   EXPECT_EQ(v->Text, "abc");

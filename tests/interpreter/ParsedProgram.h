@@ -45,7 +45,7 @@ class TParsedProgram : private TInterpreterReady {
 
   // The number of a '$' variable after a run, NaN when it has none.
   double GlobalNumber(const std::string& name) {
-    auto* entry = dynamic_cast<TVarEntry*>(Parser.Vars.FindVariable(name, 0));
+    auto* entry = dynamic_cast<TVarEntry*>(Parser.Vars.FindVariable(name, VarScalar));
     return entry != nullptr && entry->HasValue ? entry->Number : std::nan("");
   }
 

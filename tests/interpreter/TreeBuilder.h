@@ -76,10 +76,10 @@ struct Program {
     return value;
   }
   TVarEntry* Scalar(const std::string& name) {
-    return static_cast<TVarEntry*>(Vars.FindVariable(name, 0));
+    return static_cast<TVarEntry*>(Vars.FindVariable(name, VarScalar));
   }
   TArrayEntry* Array(const std::string& name) {
-    return static_cast<TArrayEntry*>(Vars.FindVariable(name, 1));
+    return static_cast<TArrayEntry*>(Vars.FindVariable(name, VarArray));
   }
   std::list<TVarEntryBase*> OwnGlobals;
   TParserAtom* Root;

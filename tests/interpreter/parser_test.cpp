@@ -134,6 +134,21 @@ TEST(ParseErrors, FailedParseKeepsRecordsMadeBefore) {
   EXPECT_EQ(p.Codes.back().Pos, 4);
 }
 
+// The kinds are numbers that the colour table and the variable look-ups rely on.
+TEST(Kinds, KeepTheirNumbers) {
+  const std::pair<int, int> codeKinds[] = {
+      {CodeIdentifier, 0}, {CodeSeparator, 1}, {CodeNumber, 2},  {CodeFunction, 3},
+      {CodeOperator, 4},   {CodeString, 5},    {CodeComment, 6}, {kCodeKindCount, 7},
+  };
+  for (auto [kind, number] : codeKinds) EXPECT_EQ(kind, number);
+  const std::pair<int, int> varKinds[] = {{VarScalar, 0}, {VarArray, 1}, {VarOther, 2}};
+  for (auto [kind, number] : varKinds) EXPECT_EQ(kind, number);
+  TVarEntry scalar("x");
+  TArrayEntry array("x");
+  EXPECT_EQ(scalar.Kind(), VarScalar);
+  EXPECT_EQ(array.Kind(), VarArray);
+}
+
 std::vector<std::pair<int, int>> Records(const std::list<TCodePosInfo>& codes) {
   std::vector<std::pair<int, int>> out;
   for (const TCodePosInfo& r : codes) out.emplace_back(r.Kind, r.Pos);

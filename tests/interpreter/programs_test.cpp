@@ -3,11 +3,14 @@
 //   == what it shows
 //   @radix hex                  (optional: dec, hex or bin)
 //   @global define(sq(x); x*x)  (optional, repeatable: lines of the Global program)
+//   @input 2.5                  (optional, repeatable: lines of standard input, for userinput)
 //   the page's program, one or more lines
+//   | a console line            (every line the program prints, in order; none when it prints none)
 //   -> the result line
 //
 // Lines outside a case that begin with '#' are comments. A result line beginning with
 // "Parse error: " expects exit status 2, one beginning with "Error: " status 1, any other 0.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,7 +32,9 @@ struct ProgramCase {
   std::string name;
   std::string radix = "dec";
   std::string global;
+  std::string input;
   std::string page;
+  std::vector<std::string> console;
   std::string expected;
 };
 
@@ -61,6 +66,10 @@ std::vector<ProgramCase> ReadCases(const std::filesystem::path& path) {
       open->radix = line.substr(7);
     } else if (open->page.empty() && line.rfind("@global ", 0) == 0) {
       append(open->global, line.substr(8));
+    } else if (open->page.empty() && (line.rfind("@input ", 0) == 0 || line == "@input")) {
+      open->input += line.substr(std::min<size_t>(7, line.size())) + '\n';
+    } else if (!open->page.empty() && (line.rfind("| ", 0) == 0 || line == "|")) {
+      open->console.push_back(line.substr(std::min<size_t>(2, line.size())));
     } else {
       append(open->page, line);
     }
@@ -70,6 +79,7 @@ std::vector<ProgramCase> ReadCases(const std::filesystem::path& path) {
 }
 
 struct Outcome {
+  std::vector<std::string> console;  // the lines before the last
   std::string lastLine;
   int status = -1;
 };
@@ -84,16 +94,27 @@ Outcome RunKxrun(const ProgramCase& c) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The input is small enough for the pipe's buffer, so it is written before the program starts.
   int pipeEnds[2];
+  int inputEnds[2];
   if (pipe(pipeEnds) != 0) return {};
+  if (pipe(inputEnds) != 0) return {};
+  if (write(inputEnds[1], c.input.data(), c.input.size()) != static_cast<ssize_t>(c.input.size())) {
+    return {};
+  }
+  close(inputEnds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, inputEnds[0], STDIN_FILENO);
+  // The prompts of userinput.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
+  close(inputEnds[0]);
   Outcome out;
   std::string output;
   char buffer[4096];
@@ -104,8 +125,12 @@ Outcome RunKxrun(const ProgramCase& c) {
   int status = 0;
   waitpid(pid, &status, 0);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  out.lastLine = output.substr(output.rfind('\n') + 1);
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  size_t start = 0;
+  for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    out.console.push_back(output.substr(start, end - start));
+  }
+  out.lastLine = output.substr(start);
   return out;
 }
 
@@ -129,6 +154,7 @@ TEST(Programs, CaseFilesRunThroughKxrun) {
       SCOPED_TRACE(c.file + ":" + std::to_string(c.line) + ": " + c.name);
       const Outcome out = RunKxrun(c);
       EXPECT_EQ(out.lastLine, c.expected);
+      EXPECT_EQ(out.console, c.console);
       EXPECT_EQ(out.status, ExpectedStatus(c.expected));
       ++count;
     }

@@ -149,9 +149,9 @@ TEST_F(VarHandlerTest, ScalarAndArrayOfOneNameAreTwoVariables) {
   TVarEntry* scalar = vars.GetVariable(&s);
   TArrayEntry* array = vars.GetArray(&arr);
   EXPECT_NE(static_cast<TVarEntryBase*>(scalar), static_cast<TVarEntryBase*>(array));
-  EXPECT_EQ(vars.FindVariable("x", 0), scalar);
-  EXPECT_EQ(vars.FindVariable("x", 1), array);
-  EXPECT_EQ(vars.FindVariable("y", 0), nullptr);
+  EXPECT_EQ(vars.FindVariable("x", VarScalar), scalar);
+  EXPECT_EQ(vars.FindVariable("x", VarArray), array);
+  EXPECT_EQ(vars.FindVariable("y", VarScalar), nullptr);
   vars.ReleaseVariables();
 }
 

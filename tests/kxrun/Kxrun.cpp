@@ -3,21 +3,33 @@
 //   kxrun [--radix dec|hex|bin] [--page N] FILE.kxm
 //   kxrun [--radix dec|hex|bin] -e 'PROGRAM' [-g 'GLOBAL PROGRAM']
 //
-// The last line of standard output is the result box's text. Exit status: 0 when the run
-// finished, 1 when it ended with an error, 2 for a syntax error ("Parse error: " and the
-// message), 3 for a bad command line or an unreadable file.
+// Standard output carries the console's text as the program prints it, then the result box's
+// text as the last line (a console line left open is ended first). userinput reads one line of
+// standard input as its answer, after writing its prompt to standard error; the end of the input
+// answers Cancel. Exit status: 0 when the run finished, 1 when it ended with an error, 2 for a
+// syntax error ("Parse error: " and the message), 3 for a bad command line or an unreadable file.
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <list>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "builtins/Startup.h"
+#include "devices/Commparser.h"
+#include "devices/Consolefuncs.h"
+#include "devices/Consoletext.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
 #include "platform/Thread.h"
+#include "platform/WindowPort.h"
 #include "shell/Document.h"
 #include "shell/Resulttext.h"
 
@@ -36,12 +48,93 @@ int Usage(const char* message) {
   return 3;
 }
 
+void Write(FILE* to, const std::string& ansiText) {
+  const std::string text = platform::Cp1252ToUtf8(ansiText);
+  std::fwrite(text.data(), 1, text.size(), to);
+}
+
 void PrintLine(const std::string& ansiText) {
-  std::string line = platform::Cp1252ToUtf8(ansiText);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  Write(stdout, ansiText + '\n');
   std::fflush(stdout);
 }
+
+// The console and the input dialog of kxrun: the main thread handles their messages while the
+// worker runs, in the order they come, until Quit.
+class TTerminal : public platform::Receiver {
+ public:
+  TTerminal() {
+    platform::WindowPort::Instance().Bind(platform::WindowId::Console, this);
+    platform::WindowPort::Instance().Bind(platform::WindowId::Input, this);
+  }
+  ~TTerminal() override { platform::WindowPort::Instance().UnbindAll(this); }
+
+  // Runs the queued messages until Quit has been queued and everything before it handled.
+  void Loop() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      if (!task) break;
+      task();
+    }
+    std::fflush(stdout);
+  }
+  // From the worker, after its last message.
+  void Quit() { Schedule(nullptr); }
+  // A console line left open is ended before the result line.
+  void EndLine() {
+    if (lines_.Lines() > 0) Write(stdout, "\n");
+  }
+
+  bool OnReceiverThread() const override { return std::this_thread::get_id() == loopThread_; }
+  void Schedule(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    changed_.notify_one();
+  }
+  platform::LResult Handle(platform::WindowMessage& m) override {
+    switch (m.message) {
+      case UM_CONSOLE_PRINT:
+      case UM_CONSOLE_PRINTLN:
+        if (auto* block = dynamic_cast<TTextBlock*>(m.block.get())) {
+          Write(stdout, lines_.Output(block->Text(), m.message == UM_CONSOLE_PRINTLN));
+        }
+        break;
+      case UM_CONSOLE_CLEAR:
+        // Printed text cannot be taken back: the open line ends, and the next text starts afresh.
+        EndLine();
+        lines_.Clear();
+        break;
+      case UM_USERINPUT_ASK:
+        Ask(*reinterpret_cast<TUserInputRequest*>(m.lParam));
+        break;
+    }
+    return 0;
+  }
+
+ private:
+  static void Ask(TUserInputRequest& request) {
+    std::fflush(stdout);
+    Write(stderr, std::string(request.Prompt) + "\n");
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return;  // Cancel
+    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    *request.Value = platform::TextToNumber(platform::Utf8ToCp1252(answer));
+    request.Accepted = true;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+  TConsoleText lines_;
+  const std::thread::id loopThread_ = std::this_thread::get_id();
+};
 
 struct TOptions {
   int Radix = RadixDecimal;
@@ -115,8 +208,8 @@ int Run(const TOptions& options) {
   std::list<TVarEntryBase*> globals;
   // As the main window makes them: the Global parser is made from the page's parser, the page
   // shares its user functions, and the Global program is never single-stepped.
-  auto* page = new TParser(&globals);
-  auto* global = static_cast<TParser*>(page->NewInstance());
+  auto* page = new TCommParser(&globals);
+  auto* global = static_cast<TCommParser*>(page->NewInstance());
   page->SetGlobalFuncHandler(global->FuncHandler);
   global->DisableSingleStep();
 
@@ -136,14 +229,18 @@ int Run(const TOptions& options) {
     page->BindVariables();
     TCalcInfo info;
     TReturnValue result;
+    TTerminal terminal;
     platform::LargeStackThread worker(kWorkerStack, [&] {
       info.ResetRun();
       info.Thread = &worker;
       result = global->Calculate(&info);
       if (!info.Error) result = page->Calculate(&info);
+      terminal.Quit();
     });
     worker.Resume();
+    terminal.Loop();
     worker.Join();
+    terminal.EndLine();
     if (info.Error) {
       PrintLine("Error: " + info.ErrorText);
       status = 1;
@@ -164,7 +261,9 @@ int main(int argc, char** argv) {
   TOptions options;
   if (int status = ReadOptions(argc, argv, options); status != 0) return status;
   InitInterpreter();
+  InitDevices();
   const int status = Run(options);
+  FreeDevices();
   FreeInterpreter();
   return status;
 }

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <bit>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +61,57 @@ using NumberToTextTest = GermanLocale;
 bool SameDouble(double a, double b) {
   return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) ||
          (std::isnan(a) && std::isnan(b));
+}
+
+// The classes against the C library's in the C locale, over every byte as unsigned char and as
+// signed char, and the end value -1.
+TEST(CharacterClasses, AgreeWithTheCLibrary) {
+  std::setlocale(LC_ALL, "C");
+  for (int c = -128; c <= 255; ++c) {
+    SCOPED_TRACE(c);
+    const bool byte = c >= 0;  // negative values are no character of any class
+    EXPECT_EQ(IsSpace(c), byte && std::isspace(c) != 0);
+    EXPECT_EQ(IsDigit(c), byte && std::isdigit(c) != 0);
+    EXPECT_EQ(IsHexDigit(c), byte && std::isxdigit(c) != 0);
+    if (byte && std::isxdigit(c)) {
+      const char digit[2] = {static_cast<char>(c), '\0'};
+      EXPECT_EQ(HexDigitValue(c), std::strtol(digit, nullptr, 16));
+    } else {
+      EXPECT_EQ(HexDigitValue(c), -1);
+    }
+  }
+}
+
+TEST(ReadHexTest, AsScanfReadsHexadecimal) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"a", 10},
+      {"ff", 255},
+      {" ff", 255},
+      {"\t\n FF", 255},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"12xyz", 18},
+      {"FFFFFFFF", -1},
+      {"80000000", INT32_MIN},
+      {"7fffffff", INT32_MAX},
+      {"-10", -16},
+      {"+10", 16},
+      {"-0x10", -16},
+      {"0x", 0},
+      {"0xg", 0},
+      {"", 0},
+      {"xyz", 0},
+      {"- 1", 0},
+      {"123456789", 0x23456789},  // beyond 32 bits: the low 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadHex(c.text), c.value);
+  }
 }
 
 TEST_F(TextToNumberTest, LongestDecimalPrefix) {

@@ -19,7 +19,10 @@ Runs RunsOf(const std::string& program) {
   return BuildColourRuns(records, static_cast<int>(parser.Text.size()));
 }
 
-enum { Ident = 0, Bracket = 1, Number = 2, Function = 3, Operator = 4, String = 5, Comment = 6 };
+using namespace TolvoParser;
+constexpr TCodeKind Ident = CodeIdentifier, Bracket = CodeSeparator, Number = CodeNumber,
+                    Function = CodeFunction, Operator = CodeOperator, String = CodeString,
+                    Comment = CodeComment;
 
 TEST(ColourRuns, FromParsedPrograms) {
   struct Case {

@@ -40,7 +40,7 @@ TEST(ImageDecoder, ProgramLoadsPngPixelsAsRgbOverBlack) {
   std::list<TVarEntryBase*> globals;
   TParser parser(&globals);
   EXPECT_EQ(RunText(parser, "loadimage('" + path.toStdString() + "'; d[]; cx; cy), cx * 10 + cy"), "32");
-  auto* d = static_cast<TArrayEntry*>(parser.Vars.FindVariable("d", 1));
+  auto* d = static_cast<TArrayEntry*>(parser.Vars.FindVariable("d", VarArray));
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->Length, 6);
   EXPECT_EQ(d->GetAt(0), 0xFF0000);
