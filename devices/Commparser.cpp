@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "devices/Consolefuncs.h"
+#include "devices/Plotfuncs.h"
 
 namespace TolvoParser {
 
@@ -28,6 +29,7 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &PlotFamily,
 };
 
 // The families registered, whose steps run at start-up, after runs and at shutdown.

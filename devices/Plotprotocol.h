@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "devices/Consolefuncs.h"
 #include "platform/WindowPort.h"
 
 namespace TolvoParser {
@@ -18,7 +18,7 @@ constexpr uint32_t UM_PLOT_GETTABCOUNT = platform::WM_APP + 2;    // answer: tab
 constexpr uint32_t UM_PLOT_GETCURVECOUNT = platform::WM_APP + 3;  // w tab; answer: slots
 constexpr uint32_t UM_PLOT_CLEARCURVE = platform::WM_APP + 4;     // w tab, l curve
 constexpr uint32_t UM_PLOT_CLEARTAB = platform::WM_APP + 5;       // w tab
-constexpr uint32_t UM_PLOT_SETTITLE = platform::WM_APP + 6;       // w tab, block TPlotText
+constexpr uint32_t UM_PLOT_SETTITLE = platform::WM_APP + 6;       // w tab, block TTextBlock
 constexpr uint32_t UM_PLOT_SETAXISTITLES = platform::WM_APP + 7;  // w tab, block TPlotAxisTitles
 // w: bits 0-15 tab, 16-31 curve; l: bits 0-7 width, 8-15 lines, 16-23 colour index.
 constexpr uint32_t UM_PLOT_SETCURVEPARMS = platform::WM_APP + 8;
@@ -35,15 +35,10 @@ struct TPlotCurveData : platform::MessageBlock {
   int32_t Count = 0;  // X and Y hold at least this many values
 };
 
-// A text posted with a message: the bytes up to the first zero byte (Windows-1252).
-struct TPlotText : platform::MessageBlock {
-  explicit TPlotText(std::string_view text) : Text(text.substr(0, text.find('\0'))) {}
-  std::string Text;
-};
-
+// Two text blocks: each the bytes up to the first zero byte.
 struct TPlotAxisTitles : platform::MessageBlock {
   TPlotAxisTitles(std::string_view x, std::string_view y) : XTitle(x), YTitle(y) {}
-  TPlotText XTitle, YTitle;
+  TTextBlock XTitle, YTitle;
 };
 
 struct TPlotViewRange : platform::MessageBlock {

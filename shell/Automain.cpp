@@ -18,6 +18,7 @@
 
 #include "shell/Editpan.h"
 #include "shell/Filetype.h"
+#include "shell/Graphform.h"
 #include "shell/Qtport.h"
 
 std::list<TolvoParser::TVarEntryBase*>& GlobalVariables() {
@@ -51,6 +52,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Worker = new TAutoParserThread(MainParser, GlobalParser);
   Worker->OnTerminate = [this](TLargeStackThread*) { WorkerTerminated(); };
   Worker->Resume();
+  GraphicForm = new TGraphicForm(this);
   NewDocument();
   if (TEditPanel* page = CurrentPanel()) page->MemoEdit->setFocus();
   setAcceptDrops(true);

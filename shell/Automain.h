@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TEditPanel;
+class TGraphicForm;
 class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
@@ -57,6 +58,8 @@ class TMainForm : public QMainWindow {
   QString FileName;
   float ViewRatio = 0.0f;
   TVersionInfo Version;
+  // The plot window: hidden until a program draws, bound before the first run.
+  TGraphicForm* GraphicForm = nullptr;
 
   QTabWidget* PageControl;
   QLabel* PanelError;

@@ -273,9 +273,9 @@ platform::LResult TGraphicForm::Dispatch(platform::WindowMessage& m) {
     case UM_PLOT_GETTABCOUNT:
       return PageControl->count();
     case UM_PLOT_SETTITLE:
-      if (auto* text = dynamic_cast<TPlotText*>(m.block.get());
+      if (auto* text = dynamic_cast<TTextBlock*>(m.block.get());
           text && uint32_t(m.wParam) < uint32_t(PageControl->count())) {
-        PageControl->setTabText(int(uint32_t(m.wParam)), Caption(FromAnsi(text->Text)));
+        PageControl->setTabText(int(uint32_t(m.wParam)), Caption(FromAnsi(text->Text())));
       }
       return 0;
     case UM_PLOT_CLEARALL:
@@ -298,8 +298,8 @@ platform::LResult TGraphicForm::Dispatch(platform::WindowMessage& m) {
       return 0;
     case UM_PLOT_SETAXISTITLES:
       if (auto* titles = dynamic_cast<TPlotAxisTitles*>(m.block.get()); titles && panel) {
-        panel->XScale().SetTitle(titles->XTitle.Text);
-        panel->YScale().SetTitle(titles->YTitle.Text);
+        panel->XScale().SetTitle(titles->XTitle.Text());
+        panel->YScale().SetTitle(titles->YTitle.Text());
         panel->Relayout();
       }
       return 0;

@@ -23,10 +23,12 @@
 #include <limits>
 #include <thread>
 
+#include "devices/Commparser.h"
 #include "devices/Plotprotocol.h"
 #include "shell/Clipb.h"
 #include "shell/Graphpanel.h"
 #include "shell/Plotexport.h"
+#include "tests/devices/DeviceRunner.h"
 #include "tests/shell/Pump.h"
 
 namespace {
@@ -76,7 +78,7 @@ class GraphFormTest : public testing::Test {
 };
 
 TEST_F(GraphFormTest, MissingTabsAreMadeAndTitlesOfNoTabIgnored) {
-  Post(UM_PLOT_SETTITLE, 2, 0, std::make_unique<TPlotText>("nowhere"));
+  Post(UM_PLOT_SETTITLE, 2, 0, std::make_unique<TTextBlock>("nowhere"));
   EXPECT_EQ(Tabs(), 0);
   Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 2, 3}));
   EXPECT_TRUE(form_.isVisible());
@@ -87,7 +89,7 @@ TEST_F(GraphFormTest, MissingTabsAreMadeAndTitlesOfNoTabIgnored) {
   EXPECT_EQ(form_.PageControl->tabText(2), "Plot 3");
   EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 0), 1);
   EXPECT_EQ(Send(UM_PLOT_GETCURVECOUNT, 2), 0);
-  Post(UM_PLOT_SETTITLE, 1, 0, std::make_unique<TPlotText>(std::string("R&D\0tail", 8)));
+  Post(UM_PLOT_SETTITLE, 1, 0, std::make_unique<TTextBlock>(std::string("R&D\0tail", 8)));
   EXPECT_EQ(form_.PageControl->tabText(1), "R&&D");
   EXPECT_EQ(form_.TabTitle(1), "R&D");
   // Tabs outside 0..50 are ignored; their blocks go with the message.
@@ -225,7 +227,7 @@ TEST_F(GraphFormTest, SaveAsTextKeepsTheOldFileOnFailure) {
 
 TEST_F(GraphFormTest, CopyAsksAgainForBadSizesThenPutsSvgAndPng) {
   Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 4, 9, 16}));
-  Post(UM_PLOT_SETTITLE, 0, 0, std::make_unique<TPlotText>("Squares"));
+  Post(UM_PLOT_SETTITLE, 0, 0, std::make_unique<TTextBlock>("Squares"));
   TClipbForm* dialog = form_.ClipbForm;
   QStringList widths = {"12x", "0", "20000", "300"};
   QStringList seen;
@@ -300,6 +302,67 @@ TEST_F(GraphFormTest, PrintsToPdf) {
   printer.setOutputFileName(dir.filePath("again.pdf"));
   form_.PrintTo(printer, *form_.PanelAt(0), "Plot 1");
   EXPECT_EQ(printer.docName(), "Calculator Plot");
+}
+
+// A program on a worker thread of its own draws into the real window, which is then exported,
+// copied and printed.
+TEST_F(GraphFormTest, ProgramsDrawIntoTheWindow) {
+  TolvoParser::InitDevices();
+  std::string result;
+  bool done = false;
+  std::thread worker([&] {
+    kxtest::TDeviceRunner runner;
+    result = runner.Run(
+        "plot(0;0;x;sin(x);0;2*pi();200),\n"
+        "for(i=0;i<5;i+=1;y[i]=i*i),\n"
+        "plotxy(1;0;0;y[]),\n"
+        "plottitle(1;'Squares'),\n"
+        "plotaxis(0;'x';'sin x'),\n"
+        "plotcurveparms(0;0;1;1;3),\n"
+        "plotcurvecount(0) + 10 * plottabs() + 100 * plotcurvecount(1)");
+    done = true;
+  });
+  Pump([&] { return done; }, 20000);
+  worker.join();
+  TolvoParser::FreeDevices();
+  EXPECT_EQ(result, "121");
+  ASSERT_EQ(Tabs(), 2);
+  EXPECT_EQ(form_.PageControl->tabText(1), "Squares");
+  TFuncGraphicPanel* sine = form_.PanelAt(0);
+  ASSERT_NE(sine, nullptr);
+  ASSERT_EQ(sine->GetCurve(0)->Count(), 200);
+  EXPECT_EQ(sine->GetCurve(0)->Color, 0xFF0000u);
+  EXPECT_EQ(sine->GetCurve(0)->Width, 3);
+  EXPECT_EQ(sine->XScale().Title(), "x");
+  EXPECT_EQ(sine->YScale().Title(), "sin x");
+  EXPECT_NEAR(sine->XMax(), 2 * M_PI, 0.05);
+
+  form_.PageControl->setCurrentIndex(1);
+  QTemporaryDir dir;
+  form_.SaveDialogHook = [&] { return dir.filePath("squares.txt"); };
+  form_.btnSaveClick();
+  QFile text(dir.filePath("squares.txt"));
+  ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+  EXPECT_EQ(text.readAll(), QByteArray("0\t0\r\n1\t1\r\n2\t4\r\n3\t9\r\n4\t16\r\n"));
+
+  QTimer::singleShot(20, [&] {
+    form_.ClipbForm->edWidth->setText("50");
+    form_.ClipbForm->edHeight->setText("40");
+    form_.ClipbForm->BitBtn1->click();
+  });
+  form_.btnCopyClick();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), TClipbForm::PixelsOf(50, 40));
+  EXPECT_TRUE(data->data("image/svg+xml").contains("Squares"));
+
+  form_.PrintDialogHook = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("squares.pdf"));
+    return true;
+  };
+  form_.btnPrintClick();
+  EXPECT_GT(QFile(dir.filePath("squares.pdf")).size(), 2000);
 }
 
 }  // namespace
