@@ -1,5 +1,6 @@
 // The plot panel with one curve of 10^6 points: a repaint of a 1000 x 700 panel (goal: under
-// 50 ms) beside the plain walk through every point, and the autoscale (goal: under 5 ms).
+// 50 ms) beside the plain walk through every point, and the autoscale (goal: under 5 ms). Then
+// the whole road from a program to the painted curve in the plot window (goal: under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,8 +10,11 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "bench/QtBenchMain.h"
+#include "devices/Commparser.h"
+#include "shell/Graphform.h"
 #include "shell/Graphpanel.h"
 
 namespace {
@@ -70,6 +74,52 @@ void BM_AutoScale(benchmark::State& state) {
   for (auto _ : state) panel.AutoScale();
 }
 BENCHMARK(BM_AutoScale)->Unit(benchmark::kMillisecond);
+
+// Runs the program on a thread of its own, as the worker does, while the window handles its
+// messages; then paints the plot. The points per second are those of the curve.
+void ProgramToPaintedCurve(benchmark::State& state, const char* program) {
+  TolvoParser::InitDevices();
+  TGraphicForm form;
+  for (auto _ : state) {
+    bool done = false;
+    std::thread worker([&] {
+      std::list<TolvoParser::TVarEntryBase*> globals;
+      TolvoParser::TCommParser parser(&globals);
+      parser.SetText(program);
+      if (parser.ParseText(nullptr, nullptr)) {
+        parser.BindVariables();
+        TolvoParser::TCalcInfo info;
+        info.ResetRun();
+        parser.Calculate(&info);
+      }
+      done = true;
+    });
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    worker.join();
+    QApplication::processEvents();
+    TFuncGraphicPanel* panel = form.PanelAt(0);
+    if (panel == nullptr || panel->GetCurve(0) == nullptr) {
+      state.SkipWithError("no curve");
+      break;
+    }
+    benchmark::DoNotOptimize(panel->grab());
+    state.counters["points/s"] = benchmark::Counter(double(panel->GetCurve(0)->Count()),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+    form.DeleteAll();
+  }
+  TolvoParser::FreeDevices();
+}
+void BM_PlotToPaintedCurve(benchmark::State& state) {
+  ProgramToPaintedCurve(state, "plot(0;0;x;sin(x);0;1;1e6)");
+}
+BENCHMARK(BM_PlotToPaintedCurve)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Filled from the end: the first store sizes each array once (a forward fill regrows them by
+// 128 elements at a time, which takes tens of seconds for 10^6 elements).
+void BM_ArraysToPaintedCurve(benchmark::State& state) {
+  ProgramToPaintedCurve(state, "for(i=999999;i>=0;i-=1;xs[i]=i/1e6, ys[i]=sin(i/1e6)),\n"
+                               "plotxy(0;0;xs[];ys[])");
+}
+BENCHMARK(BM_ArraysToPaintedCurve)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
