@@ -1,8 +1,6 @@
 // The main window's actions: each is one block that creates it, gives it its shortcut and hint,
 // connects it and places it in its menu and, where it has a button, in the tool bar. A new
 // action is one more block in the section of its menu.
-#include "shell/Automain.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,6 +8,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QUrl>
+
+#include "shell/Automain.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The main window's document and pages: New, Open, Save, the .kxm file, page add, delete, rename
 // and change, the title, and the services the visual editor and dropped files use.
-#include "shell/Automain.h"
-
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +12,7 @@
 #include <QUrl>
 
 #include "shell/Ansitext.h"
+#include "shell/Automain.h"
 #include "shell/Document.h"
 #include "shell/Editpan.h"
 #include "shell/Renamepanel.h"
@@ -116,7 +115,15 @@ void TMainForm::RenamePanel() {
   dialog.lblRename->setText("Rename panel " + caption + " to:");
   dialog.edtNewName->setText(caption);
   if (dialog.exec() != QDialog::Accepted) return;
-  PageControl->setTabText(index, dialog.edtNewName->text());
+  QString renamed = dialog.edtNewName->text();
+  if (!kxm::IsStorableCaption(ToAnsiPositional(renamed))) {
+    Ask(QMessageBox::Warning, "Rename Panel",
+        "A panel name cannot hold \"$$*/\" or a line break: the saved file would not give it "
+        "back. The panel keeps its name.",
+        QMessageBox::Ok);
+    return;
+  }
+  PageControl->setTabText(index, renamed);
   SetModified(true);
 }
 
@@ -138,7 +145,7 @@ void TMainForm::NewDocument() {
   FileName.clear();
   ViewRatio = 0.0f;
   DeleteAllPages();
-  AddPanel("Global", true);
+  AddPanel(FromAnsi(kxm::kGlobalCaption), true);
   NewPanel();
   PanelChanged(Panel(0));
   // The calculator page's program was dropped with the Global parse; parse it again so that the
@@ -205,6 +212,18 @@ bool TMainForm::SaveTo(const QString& path) {
           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     return false;
   }
+  QStringList split;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (!kxm::IsStorableText(pages[i].Text)) split << PageControl->tabText(static_cast<int>(i));
+  }
+  if (!split.isEmpty() &&
+      Ask(QMessageBox::Warning, kProgramTitle,
+          "The text \"/*$$panel:\" starts a new panel when the file is opened again, so these "
+          "panels would come back split: " +
+              split.join(", ") + "\nSave anyway?",
+          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    return false;
+  }
   std::string bytes = kxm::EncodeDocument(pages);
   // The old file stays until the new content is complete on disk.
   QSaveFile file(path);
@@ -212,8 +231,8 @@ bool TMainForm::SaveTo(const QString& path) {
       file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
           static_cast<qint64>(bytes.size()) ||
       !file.commit()) {
-    Ask(QMessageBox::Critical, kProgramTitle, "Cannot save file \"" + path + "\". " + file.errorString(),
-        QMessageBox::Ok);
+    Ask(QMessageBox::Critical, kProgramTitle,
+        "Cannot save file \"" + path + "\". " + file.errorString(), QMessageBox::Ok);
     return false;
   }
   return true;
@@ -269,8 +288,8 @@ void TMainForm::InsertGuiCode() {
   QString path = AskFileName(GuiDialogHook, "Select GUI File to Insert",
                              "GUI Files (*.gui);;All Files (*.*)", "gui", false);
   if (path.isEmpty()) return;
-  page->MemoEdit->textCursor().insertText(
-      "loadgui(0;'" + path + "'),\nwhile(waitguievent(0);\n println('GUI Event...')\n)\n");
+  page->ReplaceSelection("loadgui(0;'" + path +
+                         "'),\nwhile(waitguievent(0);\n println('GUI Event...')\n)\n");
 }
 
 void TMainForm::SetCaretPos(int textPosition) {
@@ -283,7 +302,7 @@ void TMainForm::SetCaretPos(int textPosition) {
 
 void TMainForm::SetPanelText(const QString& text) {
   if (Running) return;
-  if (TEditPanel* page = CurrentPanel()) page->SetText(text);
+  if (TEditPanel* page = CurrentPanel()) page->ReplaceText(text);
 }
 
 void TMainForm::OpenCommandLine(const QStringList& arguments) {

@@ -1,12 +1,11 @@
 // The main window's parse on edit: the status box, the colours of the parsed page and "Show error".
-#include "shell/Automain.h"
-
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "shell/Ansitext.h"
+#include "shell/Automain.h"
 #include "shell/Editpan.h"
 #include "shell/Highlight.h"
 

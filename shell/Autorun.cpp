@@ -1,7 +1,5 @@
 // The main window's runs: enabled actions, start and break, the result box, the worker's window
 // messages, and closing while a run goes on.
-#include "shell/Automain.h"
-
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +7,7 @@
 #include <QTabWidget>
 
 #include "shell/Ansitext.h"
+#include "shell/Automain.h"
 #include "shell/Editpan.h"
 #include "shell/Qtport.h"
 #include "shell/Resulttext.h"

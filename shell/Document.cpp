@@ -26,8 +26,22 @@ std::string ToLf(std::string_view text) {
   return out;
 }
 
+bool IsStorableCaption(std::string_view caption) {
+  return caption.find(kCaptionEnd) == std::string_view::npos &&
+         caption.find_first_of("\r\n") == std::string_view::npos;
+}
+
+bool IsStorableText(std::string_view text) {
+  return text.find(kPanelMarker) == std::string_view::npos;
+}
+
 std::string EncodeDocument(const std::vector<TDocumentPage>& pages) {
-  if (pages.size() == 2 && pages[0].Text.empty()) return ToCrLf(pages[1].Text);
+  // The single-page form stores no caption: only one that the reader gives back anyway is left
+  // out.
+  if (pages.size() == 2 && pages[0].Text.empty() && pages[0].Caption == kGlobalCaption &&
+      pages[1].Caption == kFirstPageCaption) {
+    return ToCrLf(pages[1].Text);
+  }
   std::string out;
   for (const TDocumentPage& page : pages) {
     out += kPanelMarker;

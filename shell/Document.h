@@ -16,11 +16,20 @@ struct TDocumentPage {
 
 inline constexpr std::string_view kPanelMarker = "/*$$panel:";
 inline constexpr std::string_view kCaptionEnd = "$$*/";
+// The captions of a new document's two pages, which a file without markers opens with.
+inline constexpr std::string_view kGlobalCaption = "Global";
+inline constexpr std::string_view kFirstPageCaption = "Calculator 1";
 
-// The file's bytes. A document of exactly two pages whose first ("Global") text is empty is
-// stored as the second page's text alone; otherwise every page is a marker line followed by its
-// text. Line feeds inside the texts are written as CR LF.
+// The file's bytes. A document of exactly two pages whose first text is empty and whose
+// captions are those a file without markers opens with is stored as the second page's text
+// alone; otherwise every page is a marker line followed by its text. Line feeds inside the texts
+// are written as CR LF.
 std::string EncodeDocument(const std::vector<TDocumentPage>& pages);
+
+// A caption that comes back from a file unchanged: no end mark, no line break.
+bool IsStorableCaption(std::string_view caption);
+// A text that comes back from a file as one page: no page marker.
+bool IsStorableText(std::string_view text);
 
 struct TDecodedDocument {
   // False when the bytes hold no page marker: then Pages holds one page, with an empty caption,

@@ -128,9 +128,12 @@ TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
   resultLayout->addWidget(edtResult);
 
   auto* radixBox = new QGroupBox("Radix", ResultPanel);
-  radixBox->setFixedWidth(97);
+  // At least the given width, wider where the font needs it for "Hexadecimal".
+  radixBox->setMinimumWidth(97);
+  radixBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   cbRadix = new QComboBox(radixBox);
   cbRadix->setObjectName("cbRadix");
+  cbRadix->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cbRadix->addItems({"Decimal", "Hexadecimal", "Binary"});
   cbRadix->setCurrentIndex(0);
   cbRadix->setToolTip("Changes the radix of the calculation result");
@@ -173,6 +176,32 @@ void TEditPanel::SetText(const QString& text) {
   QTextCursor cursor(MemoEdit->document());
   cursor.select(QTextCursor::Document);
   cursor.insertText(text);
+  MemoEdit->document()->clearUndoRedoStacks();
+  EndTypingStep();
+}
+
+void TEditPanel::ReplaceText(const QString& text) {
+  QTextCursor cursor(MemoEdit->document());
+  cursor.select(QTextCursor::Document);
+  ProgramEdit(cursor, text);
+}
+
+void TEditPanel::ReplaceSelection(const QString& text) {
+  ProgramEdit(MemoEdit->textCursor(), text);
+}
+
+void TEditPanel::ProgramEdit(QTextCursor cursor, const QString& text) {
+  EndTypingStep();
+  cursor.beginEditBlock();
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  EndTypingStep();
+}
+
+void TEditPanel::EndTypingStep() {
+  // The document joins an edit to the undo step before it only while it counts as modified
+  // since its last clean state; the page's own changed state is the main window's, not this.
+  MemoEdit->document()->setModified(false);
 }
 
 int TEditPanel::RadixIndex() const { return cbRadix->currentIndex(); }
@@ -183,6 +212,8 @@ void TEditPanel::ApplyColours(const std::vector<TColourRun>& runs) {
   Notify = false;
   highlighter_->Apply(KindsPerCharacter(runs, length));
   Notify = notify;
+  // A pause long enough for the colouring ends the user's typing step.
+  EndTypingStep();
 }
 
 void TEditPanel::SetViewRatio(float ratio) {

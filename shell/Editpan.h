@@ -40,11 +40,16 @@ class TEditPanel : public QWidget {
   void SetViewRatio(float ratio);
   // The editor's text with '\n' line ends (no character replaced, so positions stay exact).
   QString Text() const;
-  // Replaces the whole text as an edit (reported when Notify is on).
+  // The page's new content (an opened document, a new page): replaces the whole text, reported
+  // as a change when Notify is on, and the undo history starts with it.
   void SetText(const QString& text);
+  // The program's edits of the page's content: the whole text, or the selection, replaced as one
+  // undo step of its own that the user's typing before or after never joins.
+  void ReplaceText(const QString& text);
+  void ReplaceSelection(const QString& text);
   int RadixIndex() const;
   // Colours the text by token kind; only lines whose kinds changed are formatted again. Makes no
-  // undo entry and reports no text change.
+  // undo entry and reports no text change; typing after it starts a new undo step.
   void ApplyColours(const std::vector<TColourRun>& runs);
 
  protected:
@@ -55,6 +60,8 @@ class TEditPanel : public QWidget {
   void MemoEditChange();
   void ApplyViewRatio();
   void HelpAtCaret();
+  void ProgramEdit(QTextCursor cursor, const QString& text);
+  void EndTypingStep();
 
   TKindHighlighter* highlighter_;
 };

@@ -26,8 +26,8 @@ void InitApplication(QApplication& app) {
   // The application object takes the user's locale; numbers are read and written with '.'.
   std::setlocale(LC_NUMERIC, "C");
   Q_INIT_RESOURCE(shell);
+  // No display name: the platform would add it to every window's title.
   app.setApplicationName("tessivane-calc");
-  app.setApplicationDisplayName("The Tessivane Calculator");
   app.setDesktopFileName("tessivane-calc");
 
   // The window fonts, where they are missing.

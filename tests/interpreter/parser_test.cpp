@@ -54,6 +54,8 @@ TEST(ParseErrors, MessagesAndPositions) {
       {"/* c */", "Expression or identifier expected", 7, 7},
       {"a /* b", "Comment not closed", -1, 2},
       {"1 + 2)", "End of expression expected", 5, 5},
+      {"1+*2", "Expression or identifier expected", 2, 2},
+      {"3+foo(2)", "Unknown function", 6, 6},
       {"a = 1; b = 2", "End of expression expected", 5, 5},
       {"a = b = 3", "Illegal operator", 9, 9},
       {"5 = 3", "Illegal operator", 5, 5},

@@ -19,6 +19,14 @@ TEST(DocumentCodec, WritesByteExactDocuments) {
   const WriteCase cases[] = {
       {"single page form", {{"Global", ""}, {"Calculator 1", "a=5,\n7*a"}}, "a=5,\r\n7*a"},
       {"empty document", {{"Global", ""}, {"Calculator 1", ""}}, ""},
+      // The single-page form has no caption: a page named otherwise than the reader would name
+      // it is written paged, whatever page carries the other name.
+      {"renamed only page",
+       {{"Global", ""}, {"Sums", "1"}},
+       "/*$$panel:Global$$*/\n/*$$panel:Sums$$*/\n1"},
+      {"renamed global page",
+       {{"G", ""}, {"Calculator 1", "1"}},
+       "/*$$panel:G$$*/\n/*$$panel:Calculator 1$$*/\n1"},
       {"global text makes it paged",
        {{"Global", "$x=1"}, {"Calculator 1", "$x"}},
        "/*$$panel:Global$$*/\n$x=1/*$$panel:Calculator 1$$*/\n$x"},
@@ -90,6 +98,7 @@ TEST(DocumentCodec, RoundTripKeepsPagesThatHoldNoMarkerText) {
       {{"Global", "define(f(x); x*x)"}, {"Calculator 1", "f(3)\n"}, {"Calculator 2", "\n\n1\n"}},
       {{"Global", ""}, {"Calculator 1", "for(i=0;i<5;i+=1;println(i))"}},
       {{"Global", ""}, {"x", "1"}, {"", ""}},
+      {{"Global", ""}, {"Sums", "1"}},
   };
   for (const Pages& pages : documents) {
     kxm::TDecodedDocument doc = DecodeDocument(EncodeDocument(pages));

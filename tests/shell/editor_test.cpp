@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -45,6 +48,7 @@ class EditorTest : public testing::Test {
   QString Result() const { return Page()->edtResult->text(); }
   QString Status() const { return form_->StatusPanel1->text(); }
   void Type(const QString& text) { QTest::keyClicks(Editor(), text); }
+  void Undo() { QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier); }
   bool WaitIdle() { return ::WaitIdle(*form_); }
   // Runs the current page with F2 and returns the result box.
   QString RunWithF2() {
@@ -229,6 +233,91 @@ TEST_F(EditorTest, F1AsksForTheWordAtTheCaretAndKeepsTheSelection) {
   EXPECT_EQ(asked, "sqrt");
   EXPECT_EQ(Editor()->textCursor().selectionStart(), 5);
   EXPECT_EQ(Editor()->textCursor().selectionEnd(), 9);
+}
+
+TEST_F(EditorTest, UndoStepsNeverReachIntoTheProgramsEdits) {
+  // An opened document's text is where the history begins: the first typing undoes alone.
+  QTemporaryDir dir;
+  QFile file(dir.filePath("one.kxm"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("1+2");
+  file.close();
+  ASSERT_TRUE(form_->OpenFile(file.fileName()));
+  Editor()->moveCursor(QTextCursor::End);
+  Type("+1");
+  Undo();
+  EXPECT_EQ(Page()->Text(), "1+2");
+  EXPECT_FALSE(Editor()->document()->isUndoAvailable());
+
+  // A new document has no history; a pause that the colouring marks ends a typing step.
+  form_->ActionNew->trigger();
+  Editor()->setFocus();
+  EXPECT_FALSE(Editor()->document()->isUndoAvailable());
+  Type("1+2");
+  QTest::qWait(300);
+  Type("*3");
+  Undo();
+  EXPECT_EQ(Page()->Text(), "1+2");
+  Undo();
+  EXPECT_EQ(Page()->Text(), "");
+
+  // Text the program puts into a page is one step of its own, never joined with typing.
+  form_->GuiDialogHook = [] { return QString("p.gui"); };
+  Type("x");
+  form_->Action4->trigger();
+  Type("y");
+  const QString inserted =
+      "xloadgui(0;'p.gui'),\nwhile(waitguievent(0);\n println('GUI Event...')\n)\n";
+  EXPECT_EQ(Page()->Text(), inserted + "y");
+  Undo();
+  EXPECT_EQ(Page()->Text(), inserted);
+  Undo();
+  EXPECT_EQ(Page()->Text(), "x");
+  form_->SetPanelText("2*3");
+  Editor()->moveCursor(QTextCursor::End);
+  Type("z");
+  Undo();
+  EXPECT_EQ(Page()->Text(), "2*3");
+  Undo();
+  EXPECT_EQ(Page()->Text(), "x");
+}
+
+TEST_F(EditorTest, RadixBoxShowsItsLongestEntryWhole) {
+  // The field the box draws its text in, at the window's default size.
+  QComboBox* box = Page()->cbRadix;
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  option.frame = true;
+  QRect field =
+      box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+  for (int i = 0; i < box->count(); ++i) {
+    SCOPED_TRACE(box->itemText(i).toStdString());
+    EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)));
+  }
+}
+
+TEST_F(EditorTest, ShowErrorMarksWhereTheParserStopped) {
+  // Where the parser found the fault right at the next token, the range is empty: the caret
+  // stands before that token.
+  struct Case {
+    const char* text;
+    const char* message;
+    int start;
+    int end;
+  } cases[] = {
+      {"1 + 2)", "End of expression expected", 5, 5},
+      {"1+*2", "Expression or identifier expected", 2, 2},
+      {"3+foo(2)", "Unknown function", 6, 6},
+      {"a = 1 b", "Unknown operator 'b'", 6, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Page()->SetText(c.text);
+    form_->BtnShowError->click();
+    EXPECT_EQ(Status(), c.message);
+    EXPECT_EQ(Editor()->textCursor().selectionStart(), c.start);
+    EXPECT_EQ(Editor()->textCursor().selectionEnd(), c.end);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/Helpword.h"
+#include "tests/interpreter/ParsedProgram.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ using TolvoParser::TParser;
 using Runs = std::vector<TColourRun>;
 
 Runs RunsOf(const std::string& program) {
+  kxtest::TInterpreterReady builtins;  // built-in names are coloured as functions
   std::list<TolvoParser::TVarEntryBase*> globals;
   TParser parser(&globals);
   parser.SetText(program);

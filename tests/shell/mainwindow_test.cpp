@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "shell/About.h"
@@ -26,6 +29,15 @@
 #include "tests/shell/WaitIdle.h"
 
 namespace {
+
+// The caption the user sees: the platform adds the application's display name to every window
+// title when one was set apart from the application name.
+QString ShownCaption(const QWidget* window) {
+  QString title = window->windowTitle();
+  QString name = QGuiApplication::applicationDisplayName();
+  if (name == QCoreApplication::applicationName() || title.endsWith(name)) return title;
+  return title.isEmpty() ? name : title + QString::fromUtf8(" \u2014 ") + name;
+}
 
 struct TAsked {
   QString Caption;
@@ -64,6 +76,16 @@ class MainWindowTest : public testing::Test {
   }
   QString PageText(int i) const { return form_->Panel(i)->Text(); }
   bool WaitIdle() { return ::WaitIdle(*form_); }
+  // Renames the current page through the rename dialog, answered with OK.
+  void Rename(const QString& to) {
+    QTimer::singleShot(0, [to] {
+      auto* dialog = qobject_cast<TRenameForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->edtNewName->setText(to);
+      dialog->accept();
+    });
+    form_->ActRename->trigger();
+  }
   // Closes the window as the user does; true when it closed.
   bool TryClose() {
     QCloseEvent e;
@@ -154,8 +176,8 @@ TEST_F(MainWindowTest, ActionsStandInTheirMenusAndTheToolBarInOrder) {
   EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Calculation", "&Panel", "&Help"}));
   ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[0], QStringList({"&New", "&Open...", "&Save", "Save &as...", "|", "&Quit"}));
-  EXPECT_EQ(items[1], QStringList({"&Cut", "C&opy", "&Paste", "&Select all", "|",
-                                   "&Insert GUI Code..."}));
+  EXPECT_EQ(items[1],
+            QStringList({"&Cut", "C&opy", "&Paste", "&Select all", "|", "&Insert GUI Code..."}));
   EXPECT_EQ(items[2], QStringList({"&Start", "&Break"}));
   EXPECT_EQ(items[3], QStringList({"New &panel", "&Delete panel", "&Rename..."}));
   EXPECT_EQ(items[4], QStringList({"&User Manual...", "&About..."}));
@@ -226,24 +248,39 @@ TEST_F(MainWindowTest, OpenPlacesTheFirstFilePageInGlobal) {
   EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
 }
 
-TEST_F(MainWindowTest, SaveWarnsAboutCharactersTheFileCannotHold) {
-  savePath_ = Path("lossy.kxm");
-  WriteBytes(savePath_, "old");
-  form_->FileName = savePath_;
-  form_->SetFileName();
-  form_->Panel(1)->SetText(QString::fromUtf8("'x∑y'"));
+TEST_F(MainWindowTest, SaveWarnsAboutWhatTheFileCannotGiveBack) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> warned;  // what the warning names
+    QByteArray saved;
+  } cases[] = {
+      {"'x∑y'", {"∑"}, "'x?y'"},
+      // It would open as two pages.
+      {"1 /*$$panel:x$$*/ + 2", {"/*$$panel:", "Calculator 1"}, "1 /*$$panel:x$$*/ + 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    savePath_ = Path("lossy.kxm");
+    WriteBytes(savePath_, "old");
+    form_->FileName = savePath_;
+    form_->SetFileName();
+    form_->Panel(1)->SetText(QString::fromUtf8(c.text));
 
-  answer_ = QMessageBox::No;
-  form_->ActionSave->trigger();
-  ASSERT_EQ(asked_.size(), 1u);
-  EXPECT_TRUE(asked_[0].Text.contains(QString::fromUtf8("∑")));
-  EXPECT_EQ(ReadBytes(savePath_), QByteArray("old"));
-  EXPECT_TRUE(form_->Modified);
+    asked_.clear();
+    answer_ = QMessageBox::No;
+    form_->ActionSave->trigger();
+    ASSERT_EQ(asked_.size(), 1u);
+    for (const char* part : c.warned) {
+      EXPECT_TRUE(asked_[0].Text.contains(QString::fromUtf8(part))) << part;
+    }
+    EXPECT_EQ(ReadBytes(savePath_), QByteArray("old"));
+    EXPECT_TRUE(form_->Modified);
 
-  answer_ = QMessageBox::Yes;
-  form_->ActionSave->trigger();
-  EXPECT_EQ(ReadBytes(savePath_), QByteArray("'x?y'"));
-  EXPECT_FALSE(form_->Modified);
+    answer_ = QMessageBox::Yes;
+    form_->ActionSave->trigger();
+    EXPECT_EQ(ReadBytes(savePath_), c.saved);
+    EXPECT_FALSE(form_->Modified);
+  }
 }
 
 TEST_F(MainWindowTest, SaveReplacesTheFileInsteadOfOverwritingIt) {
@@ -496,6 +533,83 @@ TEST_F(MainWindowTest, RegistersTheDocumentTypeWithTheDesktop) {
   EXPECT_TRUE(entry.contains("MimeType=application/x-tessivane-kxm;"));
   EXPECT_TRUE(entry.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8() + " %f"));
   EXPECT_TRUE(ReadBytes(data + "/mime/packages/tessivane-kxm.xml").contains("*.kxm"));
+}
+
+TEST_F(MainWindowTest, WindowsAndDialogsShowExactlyTheirCaptions) {
+  EXPECT_EQ(ShownCaption(form_.get()), "The Tessivane Calculator");
+  savePath_ = Path("one.kxm");
+  form_->FileSaveAs->trigger();
+  EXPECT_EQ(ShownCaption(form_.get()), "The Tessivane Calculator - one.kxm");
+
+  // The real dialogs, each closed as soon as it shows.
+  form_->MessageHook = nullptr;
+  form_->SaveDialogHook = nullptr;
+  form_->OpenDialogHook = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char* caption;
+  } cases[] = {
+      {"delete question", [&] { form_->ActDelPanel->trigger(); }, "Calculator"},
+      {"rename", [&] { form_->ActRename->trigger(); }, "Rename Panel"},
+      {"save as", [&] { form_->FileSaveAs->trigger(); }, "Save As"},
+      {"open", [&] { form_->FileOpen->trigger(); }, "Open"},
+      {"insert GUI code", [&] { form_->Action4->trigger(); }, "Select GUI File to Insert"},
+      {"about", [&] { form_->ActAbout->trigger(); }, "About JVQ Calculator"},
+      {"save question", [&] { form_->QuerySave(); }, "The Tessivane Calculator"},
+  };
+  form_->Panel(1)->SetText("a text of more than fifty characters so that the question comes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString shown = "<no dialog>";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        shown = ShownCaption(dialog);
+        dialog->reject();
+      }
+    });
+    poll.start(10);
+    c.open();
+    poll.stop();
+    EXPECT_EQ(shown, c.caption);
+  }
+  EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
+}
+
+TEST_F(MainWindowTest, RenameRefusesCaptionsTheFileCannotKeep) {
+  for (const char* caption : {"a$$*/b", "two\nlines", "cr\r"}) {
+    SCOPED_TRACE(caption);
+    asked_.clear();
+    Rename(caption);
+    EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
+    EXPECT_FALSE(form_->Modified);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].Caption, "Rename Panel");
+  }
+  // What only looks like a mark is kept.
+  asked_.clear();
+  Rename("$$ */ /*$$panel:");
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(Captions(), QStringList({"Global", "$$ */ /*$$panel:"}));
+}
+
+TEST_F(MainWindowTest, ARenamedOnlyPageKeepsItsName) {
+  Rename("Sums");
+  form_->Panel(1)->SetText("1+2");
+  savePath_ = Path("sums.kxm");
+  form_->FileSaveAs->trigger();
+  form_->ActionNew->trigger();
+  ASSERT_TRUE(form_->OpenFile(savePath_));
+  EXPECT_EQ(Captions(), QStringList({"Global", "Sums"}));
+  EXPECT_EQ(PageText(1), "1+2");
+
+  // An unrenamed one is still written as its text alone.
+  form_->ActionNew->trigger();
+  form_->Panel(1)->SetText("3");
+  form_->FileSaveAs->trigger();
+  EXPECT_EQ(ReadBytes(savePath_), QByteArray("3"));
 }
 
 }  // namespace
