@@ -1,4 +1,5 @@
-// The entry of the benchmarks that need the program's application object (offscreen by default).
+// The entry of a benchmark program that drives windows: the program's start-up around an
+// application object on the offscreen platform (unless another is asked for).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,7 @@
 
 #include "shell/Startup.h"
 
-inline int RunQtBenchmarks(int argc, char** argv) {
+inline int RunWindowBenchmarks(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   InitProcess();
   QApplication app(argc, argv);

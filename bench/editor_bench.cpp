@@ -81,4 +81,4 @@ BENCHMARK(BM_ColourWholePage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

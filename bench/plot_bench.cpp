@@ -123,4 +123,4 @@ BENCHMARK(BM_ArraysToPaintedCurve)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }
