@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
@@ -23,10 +24,13 @@
 
 #include "devices/Commparser.h"
 #include "devices/Plotprotocol.h"
+#include "shell/Automain.h"
 #include "shell/Clipb.h"
+#include "shell/Editpan.h"
 #include "shell/Graphpanel.h"
 #include "tests/devices/DeviceRunner.h"
 #include "tests/shell/Pump.h"
+#include "tests/shell/WaitIdle.h"
 
 namespace {
 
@@ -333,6 +337,28 @@ TEST_F(GraphFormTest, ProgramsDrawIntoTheWindow) {
   };
   form_.btnPrintClick();
   EXPECT_GT(QFile(dir.filePath("squares.pdf")).size(), 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// F2 in the main window: the program's curve appears in the plot window on tab "Plot 1".
+TEST(PlotWindowFromTheMainWindow, F2DrawsTheCurve) {
+  TMainForm form;
+  form.MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
+                        QMessageBox::StandardButtons) { return QMessageBox::No; };
+  form.show();
+  ASSERT_NE(form.GraphicForm, nullptr);
+  form.CurrentPanel()->SetText("plot(0;0;x;sin(x);0;2*pi();200)");
+  form.StartCalculation();
+  ASSERT_TRUE(WaitIdle(form));
+  EXPECT_EQ(form.CurrentPanel()->edtResult->text(),
+            QString::fromStdString(platform::NumberToText(2 * M_PI / 200)));
+  ASSERT_TRUE(Pump([&] { return form.GraphicForm->PanelAt(0) != nullptr; }));
+  EXPECT_TRUE(form.GraphicForm->isVisible());
+  EXPECT_EQ(form.GraphicForm->PageControl->tabText(0), "Plot 1");
+  EXPECT_EQ(form.GraphicForm->PanelAt(0)->GetCurve(0)->Count(), 200);
 }
 
 }  // namespace
