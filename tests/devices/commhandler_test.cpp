@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -126,7 +127,7 @@ class TPtyDevice {
     pollfd p{master_.Get(), POLLIN, 0};
     while (bytes.size() < count && ::poll(&p, 1, timeoutMs) == 1) {
       char block[4096];
-      const ssize_t n = ::read(master_.Get(), block, sizeof block);
+      const ssize_t n = ::read(master_.Get(), block, std::min(sizeof block, count - bytes.size()));
       if (n <= 0) break;
       bytes.append(block, static_cast<size_t>(n));
     }
@@ -312,11 +313,11 @@ class SerialBuiltinsTest : public ::testing::Test {
   void TearDown() override {
     for (std::thread& sender : senders_) sender.join();
   }
-  // The device sends the bytes ms milliseconds from now.
-  void SendAfter(int ms, std::string bytes) {
-    senders_.emplace_back([this, ms, bytes] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      device.Send(bytes);
+  // The device sends the bytes once the program has written one byte to it: an open drops what
+  // came before it, so the program asks (commwrite(0;'?')) after its commopen.
+  void AnswerWhenAsked(std::string bytes) {
+    senders_.emplace_back([this, bytes] {
+      if (device.Received(1, 10000).size() == 1) device.Send(bytes);
     });
   }
 
@@ -328,42 +329,45 @@ class SerialBuiltinsTest : public ::testing::Test {
 };
 
 TEST_F(SerialBuiltinsTest, LinesTextsAndTheirTimeOuts) {
-  // An open drops what came before it: the device answers once the program runs.
-  SendAfter(100, "abc\rab");
+  const std::string ask = ", commwrite(0;'?')";
+  AnswerWhenAsked("abc\rab");
   const auto start = Clock::now();
-  EXPECT_EQ(run.Go("k=" + Open(0, 400) + ", a=commreadln(0), b=commreadln(0)"), "0");
-  EXPECT_GE(MillisecondsSince(start), 500);
+  EXPECT_EQ(run.Go("k=" + Open(0, 400) + ask + ", a=commreadln(0), b=commreadln(0)"), "0");
+  EXPECT_GE(MillisecondsSince(start), 400);
   EXPECT_EQ(run.Number("k"), 1);
   EXPECT_EQ(run.Text("a"), "abc");
-  SendAfter(100, "xy\r");
-  EXPECT_EQ(run.Go(Open(0, 1000) + ", commreadln(0)"), "xy");
+  AnswerWhenAsked("xy\r");
+  EXPECT_EQ(run.Go(Open(0, 1000) + ask + ", commreadln(0)"), "xy");
 
-  SendAfter(100, "one\rtwo\r\nthree");
-  EXPECT_EQ(
-      run.Go(Open(0, 1000) + ", a=commreadln(0), t=commlineterm(0;chr(13)+chr(10)),"
-                             " b=commreadln(0), c=commread(0;3), d=commread(0;0), commread(0;5)"),
-      "ee");
+  AnswerWhenAsked("one\rtwo\r\nthree");
+  EXPECT_EQ(run.Go(Open(0, 1000) + ask +
+                   ", a=commreadln(0), t=commlineterm(0;chr(13)+chr(10)),"
+                   " b=commreadln(0), c=commread(0;3), d=commread(0;0), commread(0;5)"),
+            "ee");
   EXPECT_EQ(run.Text("a"), "one");
   EXPECT_EQ(run.Number("t"), 1);
   EXPECT_EQ(run.Text("b"), "two");
   EXPECT_EQ(run.Text("c"), "thr");
   EXPECT_EQ(run.Text("d"), "");
   // A new open has a carriage return as its terminator again.
-  SendAfter(100, "p\r\n");
-  EXPECT_EQ(run.Go(Open(0, 1000) + ", commlineterm(0;'x'), " + Open(0, 1000) + ", commreadln(0)"),
-            "p");
-  SendAfter(100, "q\r");
-  EXPECT_EQ(run.Go(Open(0, 1000) + ", commlineterm(0;''), a=commreadln(0), commread(0;2)"), "q\r");
+  AnswerWhenAsked("p\r\n");
+  EXPECT_EQ(
+      run.Go(Open(0, 1000) + ", commlineterm(0;'x'), " + Open(0, 1000) + ask + ", commreadln(0)"),
+      "p");
+  AnswerWhenAsked("q\r");
+  EXPECT_EQ(run.Go(Open(0, 1000) + ask + ", commlineterm(0;''), a=commreadln(0), commread(0;2)"),
+            "q\r");
   EXPECT_EQ(run.Number("a"), 0);
 }
 
 TEST_F(SerialBuiltinsTest, BytesPassUnchangedBothWays) {
   std::string all(256, '\0');
   for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
-  SendAfter(100, all);
+  AnswerWhenAsked(all);
   EXPECT_EQ(
-      run.Go(Open(0, 1000) + ", for(i=0;i<256;i+=1; w[i]=i), w[256]=256, w[257]=-1, w[258]=65.9,"
-                             " commwritebin(0;w[]), n=commreadbin(0;a[];1000)"),
+      run.Go(Open(0, 1000) + ", commwrite(0;'?'), n=commreadbin(0;a[];1000),"
+                             " for(i=0;i<256;i+=1; w[i]=i), w[256]=256, w[257]=-1, w[258]=65.9,"
+                             " commwritebin(0;w[]), n"),
       "1");
   EXPECT_EQ(device.Received(259), all + std::string("\x00\xFF\x41", 3));
   EXPECT_EQ(run.Values("a"), ByteValues(all));
