@@ -6,6 +6,7 @@
 
 #include "devices/Commhandler.h"
 #include "devices/Consolefuncs.h"
+#include "devices/Plotfuncs.h"
 #include "devices/Tcpio.h"
 #include "devices/Udpsock.h"
 
@@ -31,6 +32,7 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &PlotFamily,
     &SerialFamily,
     &UdpFamily,
     &TcpFamily,
