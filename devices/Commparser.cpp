@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "devices/Consolefuncs.h"
+#include "devices/Gpibfuncs.h"
 
 namespace TolvoParser {
 
@@ -28,6 +29,7 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &GpibFamily,
 };
 
 // The families registered, whose steps run at start-up, after runs and at shutdown.
