@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/QtBenchMain.h"
 #include "shell/Automain.h"
 #include "shell/Editpan.h"
-#include "shell/Startup.h"
 
 namespace {
 
@@ -81,13 +81,4 @@ BENCHMARK(BM_ColourWholePage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitProcess();
-  QApplication app(argc, argv);
-  InitApplication(app);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -21,6 +21,10 @@ inline bool RunStopped(const TCalcInfo* info) {
 
 inline bool IsArrayNode(TParserAtom* atom) { return dynamic_cast<TOpArray*>(atom) != nullptr; }
 
+// An array named as a variable (a[]), the form that built-ins reading or writing a whole array
+// take.
+inline bool IsArrayVariable(TParserAtom* atom) { return atom->IsVariable() && IsArrayNode(atom); }
+
 // The array bound to an array node; null for any other node and for a node not bound yet.
 inline TArrayEntry* BoundArray(TParserAtom* atom) {
   auto* node = dynamic_cast<TOpArray*>(atom);
@@ -55,6 +59,22 @@ inline void ResizeArray(TArrayEntry* array, int64_t length) {
 inline void StoreArray(TArrayEntry* array, const std::vector<double>& values) {
   ResizeArray(array, static_cast<int64_t>(values.size()));
   std::copy(values.begin(), values.end(), array->Data);
+}
+
+// The elements of an array as bytes, for the device built-ins: each element's integer modulo 256
+// (65.9 gives 65, 256 gives 0, -1 gives 255).
+inline std::vector<uint8_t> ArrayBytes(const TArrayEntry* array) {
+  std::vector<uint8_t> bytes(array != nullptr ? static_cast<size_t>(array->Length) : 0);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(platform::DoubleToInt32(array->Data[i]));
+  }
+  return bytes;
+}
+
+// Replaces the elements of an array by bytes, each its unsigned value 0 to 255.
+inline void StoreBytes(TArrayEntry* array, const void* data, size_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  StoreArray(array, std::vector<double>(bytes, bytes + length));
 }
 
 // The texts of the language are Windows-1252 bytes; the system names files in UTF-8.

@@ -4,8 +4,11 @@
 #include <exception>
 #include <iterator>
 
+#include "devices/Commhandler.h"
 #include "devices/Consolefuncs.h"
 #include "devices/Gpibfuncs.h"
+#include "devices/Tcpio.h"
+#include "devices/Udpsock.h"
 
 namespace TolvoParser {
 
@@ -30,6 +33,9 @@ namespace {
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
     &GpibFamily,
+    &SerialFamily,
+    &UdpFamily,
+    &TcpFamily,
 };
 
 // The families registered, whose steps run at start-up, after runs and at shutdown.

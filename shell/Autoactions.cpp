@@ -121,6 +121,8 @@ void TMainForm::CreateActions() {
 
   ActionBreak = new QAction(Icon("break"), "&Break", this);
   ActionBreak->setShortcut(Qt::Key_F4);
+  // Also in the console window, which prints bring up on top of this one.
+  ActionBreak->setShortcutContext(Qt::ApplicationShortcut);
   SetHint(ActionBreak, "Interrupt calculation");
   connect(ActionBreak, &QAction::triggered, this, &TMainForm::BreakCalculation);
   calc->addAction(ActionBreak);

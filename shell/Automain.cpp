@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "shell/Conspanel.h"
 #include "shell/Editpan.h"
 #include "shell/Filetype.h"
 #include "shell/Qtport.h"
+#include "shell/Userinput.h"
 
 std::list<TolvoParser::TVarEntryBase*>& GlobalVariables() {
   // The entries belong to the parsers; only the list itself is the process's.
@@ -40,6 +42,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   receiver_ = new TWindowReceiver(platform::WindowId::Main, this,
                                   [this](platform::WindowMessage& m) { return Dispatch(m); });
   qApp->installEventFilter(this);
+  OutputForm = new TOutputForm(this);
+  UserInputForm = new TUserInputForm(this);
 
   UpdateTitle();
   UpdateActions();

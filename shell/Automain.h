@@ -9,6 +9,7 @@
 #include <list>
 #include <string>
 
+#include "devices/Commparser.h"
 #include "interpreter/Parser.h"
 #include "platform/WindowPort.h"
 #include "shell/About.h"
@@ -20,13 +21,15 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TEditPanel;
+class TOutputForm;
+class TUserInputForm;
 class TWindowReceiver;
 
 // The program's name: the main window's caption and the caption of its messages.
 inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
 
 // The parser class of the main window's two parsers.
-using TShellParser = TolvoParser::TParser;
+using TShellParser = TolvoParser::TCommParser;
 
 // The variables whose names begin with '$', shared by every parser of the process.
 std::list<TolvoParser::TVarEntryBase*>& GlobalVariables();
@@ -48,6 +51,9 @@ class TMainForm : public QMainWindow {
   std::atomic<bool> Closing{false};
   std::atomic<bool> WorkerDead{false};
   TShellParser* MainParser = nullptr;
+  // The windows the worker's programs print to and ask through; hidden until used.
+  TOutputForm* OutputForm = nullptr;
+  TUserInputForm* UserInputForm = nullptr;
   TShellParser* GlobalParser = nullptr;
   TAutoParserThread* Worker = nullptr;
   std::list<TolvoParser::TCodePosInfo> CodePosList;

@@ -7,13 +7,7 @@
 
 namespace {
 
-const QEvent::Type kTaskEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class TTaskEvent : public QEvent {
- public:
-  explicit TTaskEvent(std::function<void()> task) : QEvent(kTaskEvent), Task(std::move(task)) {}
-  std::function<void()> Task;
-};
+const QEvent::Type kBurstEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Receivers of the process; touched on the user-interface thread only.
 std::vector<TWindowReceiver*>& Receivers() {
@@ -48,14 +42,28 @@ void TWindowReceiver::CloseAll() {
 bool TWindowReceiver::OnReceiverThread() const { return QThread::currentThread() == thread(); }
 
 void TWindowReceiver::Schedule(std::function<void()> task) {
-  QCoreApplication::postEvent(this, new TTaskEvent(std::move(task)));
+  bool first;
+  {
+    std::lock_guard lock(burstMutex_);
+    first = burst_.empty();
+    burst_.push_back(std::move(task));
+  }
+  if (first) QCoreApplication::postEvent(this, new QEvent(kBurstEvent));
 }
 
 platform::LResult TWindowReceiver::Handle(platform::WindowMessage& m) { return handler_(m); }
 
 bool TWindowReceiver::event(QEvent* e) {
-  if (e->type() != kTaskEvent) return QObject::event(e);
-  auto* task = static_cast<TTaskEvent*>(e);
-  if (task->Task) task->Task();
+  if (e->type() != kBurstEvent) return QObject::event(e);
+  // Taken whole: tasks queued while it runs make a burst (and an event) of their own.
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(burstMutex_);
+    tasks.swap(burst_);
+  }
+  for (auto& task : tasks) {
+    if (task) task();
+    task = nullptr;  // free what it holds (a text block) before the next one runs
+  }
   return true;
 }

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QObject>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "platform/WindowPort.h"
 
@@ -25,6 +27,8 @@ class TWindowReceiver : public QObject, public platform::Receiver {
   static void CloseAll();
 
   bool OnReceiverThread() const override;
+  // Queues the task; the first task of a burst posts one event, which runs the whole burst in
+  // order. A printing loop then costs one event per turn of the event loop, not one per line.
   void Schedule(std::function<void()> task) override;
   platform::LResult Handle(platform::WindowMessage& m) override;
 
@@ -35,4 +39,6 @@ class TWindowReceiver : public QObject, public platform::Receiver {
   platform::WindowId id_;
   Handler handler_;
   bool open_ = true;
+  std::mutex burstMutex_;
+  std::vector<std::function<void()>> burst_;  // tasks queued since the burst event was posted
 };

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "builtins/Startup.h"
+#include "devices/Commparser.h"
 #include "shell/Imagedecoder.h"
 #include "platform/System.h"
 
@@ -17,10 +18,14 @@ void InitProcess() {
   // A closed pipe or socket is an error result, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   TolvoParser::InitInterpreter();
+  TolvoParser::InitDevices();
   TolvoParser::SetImageDecoder(&ProgramImageDecoder());
 }
 
-void ExitProcess() { TolvoParser::FreeInterpreter(); }
+void ExitProcess() {
+  TolvoParser::FreeDevices();
+  TolvoParser::FreeInterpreter();
+}
 
 void InitApplication(QApplication& app) {
   // The application object takes the user's locale; numbers are read and written with '.'.

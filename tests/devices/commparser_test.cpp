@@ -1,3 +1,5 @@
+#include "devices/Commparser.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "devices/Commparser.h"
 #include "devices/Consolefuncs.h"
 #include "interpreter/Userfunc.h"
 #include "tests/devices/DeviceRunner.h"
@@ -134,7 +135,10 @@ class TFailing : public TBuiltin<0> {
 };
 
 const TCommRow kStandInRows[] = {
-    {.Name = "standinfail", .Make = MakeComm<TFailing>, .Category = CategoryConsole, .Prototype = ""},
+    {.Name = "standinfail",
+     .Make = MakeComm<TFailing>,
+     .Category = CategoryConsole,
+     .Prototype = ""},
 };
 const TCommFamily kStandIn = {.Rows = kStandInRows, .EndOfRun = TStandIn::EndOfRun};
 
@@ -231,6 +235,9 @@ TEST(CommTablesDeathTest, StartUpAndShutDownAreCounted) {
         InitDevices();
         // Only the listed families come back.
         const bool again = FindRecord("println") != nullptr && FindRecord("standinfail") == nullptr;
+        // Balanced, with the test program's own start-up, so that nothing is left at exit.
+        FreeDevices();
+        FreeInterpreter();
         std::exit(kept && freed && again ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -1,3 +1,5 @@
+#include "devices/Consolefuncs.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 
 #include "builtins/Basefuncs.h"
 #include "devices/Commparser.h"
-#include "devices/Consolefuncs.h"
 #include "devices/Consoletext.h"
 #include "platform/WindowPort.h"
 #include "tests/devices/DeviceRunner.h"
@@ -93,8 +94,8 @@ TEST(ConsoleText, SameLineRule) {
     bool atLineStart;
   } cases[] = {
       {{{'p', "a"}, {'p', "b"}, {'l', "c"}, {'p', "d"}}, "abc\nd", false},
-      {{{'l', ""}, {'p', "x"}}, "\nx", false},                  // an empty line, then the next
-      {{{'l', "a"}, {'c', ""}, {'p', "b"}}, "b", false},        // a clear keeps the state
+      {{{'l', ""}, {'p', "x"}}, "\nx", false},            // an empty line, then the next
+      {{{'l', "a"}, {'c', ""}, {'p', "b"}}, "b", false},  // a clear keeps the state
       {{{'p', "a"}, {'c', ""}, {'p', "b"}, {'l', "c"}}, "bc", true},  // the empty last line
       {{{'l', "a\nb"}, {'l', "c"}}, "a\nb\nc", true},
   };
@@ -139,9 +140,9 @@ TEST(Console, PrintsReachTheConsoleInOrder) {
   EXPECT_EQ(runner.Run("cleartext()"), "1");
   ASSERT_TRUE(windows.WaitForCount(6));
   EXPECT_EQ(windows.Text(), "");
-  EXPECT_EQ(windows.Codes(), (std::vector<uint32_t>{UM_CONSOLE_PRINT, UM_CONSOLE_PRINT,
-                                                    UM_CONSOLE_PRINTLN, UM_CONSOLE_PRINT,
-                                                    UM_CONSOLE_PRINTLN, UM_CONSOLE_CLEAR}));
+  EXPECT_EQ(windows.Codes(),
+            (std::vector<uint32_t>{UM_CONSOLE_PRINT, UM_CONSOLE_PRINT, UM_CONSOLE_PRINTLN,
+                                   UM_CONSOLE_PRINT, UM_CONSOLE_PRINTLN, UM_CONSOLE_CLEAR}));
   // The line ended by the last print-line is still open after the clear.
   EXPECT_EQ(runner.Run("print('z')"), "1");
   ASSERT_TRUE(windows.WaitForCount(7));
@@ -208,7 +209,8 @@ class TStalledConsole {
 };
 
 bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 1000 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return done();
 }
 

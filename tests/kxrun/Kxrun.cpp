@@ -70,18 +70,24 @@ class TTerminal : public platform::Receiver {
 
   // Runs the queued messages until Quit has been queued and everything before it handled.
   void Loop() {
+    std::deque<std::function<void()>> tasks;
     for (;;) {
-      std::function<void()> task;
       {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !tasks_.empty(); });
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
+        // All that has come, at once: the worker then rarely waits for the lock.
+        tasks.swap(tasks_);
       }
-      if (!task) break;
-      task();
+      for (auto& task : tasks) {
+        if (!task) {
+          std::fflush(stdout);
+          return;
+        }
+        task();
+        task = nullptr;
+      }
+      tasks.clear();
     }
-    std::fflush(stdout);
   }
   // From the worker, after its last message.
   void Quit() { Schedule(nullptr); }
@@ -92,11 +98,13 @@ class TTerminal : public platform::Receiver {
 
   bool OnReceiverThread() const override { return std::this_thread::get_id() == loopThread_; }
   void Schedule(std::function<void()> task) override {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
+      wake = tasks_.empty();  // the loop waits only for an empty queue
       tasks_.push_back(std::move(task));
     }
-    changed_.notify_one();
+    if (wake) changed_.notify_one();
   }
   platform::LResult Handle(platform::WindowMessage& m) override {
     switch (m.message) {

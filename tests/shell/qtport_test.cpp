@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/shell/Pump.h"
+
 namespace {
 
 using platform::WindowId;
@@ -21,15 +23,6 @@ struct TBlock : platform::MessageBlock {
   ~TBlock() override { ++*Freed; }
   std::atomic<int>* Freed;
 };
-
-// Runs the event loop until done() or the time is up.
-template <typename Done>
-bool Pump(Done done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
 
 class QtPortTest : public testing::Test {
  protected:
