@@ -7,6 +7,7 @@
 #include "devices/Commhandler.h"
 #include "devices/Consolefuncs.h"
 #include "devices/Plotfuncs.h"
+#include "devices/Gpibfuncs.h"
 #include "devices/Tcpio.h"
 #include "devices/Udpsock.h"
 
@@ -33,6 +34,7 @@ namespace {
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
     &PlotFamily,
+    &GpibFamily,
     &SerialFamily,
     &UdpFamily,
     &TcpFamily,
