@@ -88,10 +88,10 @@ bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool
   QImage image(pixels, QImage::Format_RGB32);
   image.fill(Qt::white);
   draw(&image, pixels.width(), pixels.height());
-  auto* data = new QMimeData;
-  data->setData("image/svg+xml", svg.data());
-  data->setImageData(image);
-  QGuiApplication::clipboard()->setMimeData(data);
+  auto* mime = new QMimeData;
+  mime->setData("image/svg+xml", svg.data());
+  mime->setImageData(image);
+  QGuiApplication::clipboard()->setMimeData(mime);
   return true;
 }
 

@@ -263,11 +263,11 @@ platform::LResult TGraphicForm::Dispatch(platform::WindowMessage& m) {
   const int32_t tab = Int32(m.wParam);
   switch (m.message) {
     case UM_PLOT_ADDCURVE:
-      if (auto* data = dynamic_cast<TPlotCurveData*>(m.block.get())) {
-        size_t n = std::min({size_t(std::max(data->Count, 0)), data->X.size(), data->Y.size()});
-        data->X.resize(n);
-        data->Y.resize(n);
-        AddCurve(data->Tab, data->Curve, std::move(data->X), std::move(data->Y));
+      if (auto* curve = dynamic_cast<TPlotCurveData*>(m.block.get())) {
+        size_t n = std::min({size_t(std::max(curve->Count, 0)), curve->X.size(), curve->Y.size()});
+        curve->X.resize(n);
+        curve->Y.resize(n);
+        AddCurve(curve->Tab, curve->Curve, std::move(curve->X), std::move(curve->Y));
       }
       return 0;
     case UM_PLOT_GETTABCOUNT:
