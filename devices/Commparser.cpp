@@ -6,6 +6,8 @@
 
 #include "devices/Commhandler.h"
 #include "devices/Consolefuncs.h"
+#include "devices/Plotfuncs.h"
+#include "devices/Gpibfuncs.h"
 #include "devices/Tcpio.h"
 #include "devices/Udpsock.h"
 
@@ -31,6 +33,8 @@ namespace {
 // The families in row order; each later family adds its line here.
 const TCommFamily* const kFamilies[] = {
     &ConsoleFamily,
+    &PlotFamily,
+    &GpibFamily,
     &SerialFamily,
     &UdpFamily,
     &TcpFamily,

@@ -22,6 +22,7 @@
 #include "shell/Filetype.h"
 #include "shell/Helppanel.h"
 #include "shell/Imageview.h"
+#include "shell/Graphform.h"
 #include "shell/Qtport.h"
 #include "shell/Userinput.h"
 #include "usergui/Userwindow.h"
@@ -69,6 +70,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
                               .UpdateActions = [this] { UpdateActions(); },
                               .SelectAtomText = [this](auto* atom) { SelectAtomText(atom); }},
                              this);
+  GraphicForm = new TGraphicForm(this);
   NewDocument();
   HelpPanel->FillFunctionList(MainParser->Creators);
   ImageViewForm = new TImageViewForm(this);

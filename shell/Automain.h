@@ -22,6 +22,7 @@ class QTabWidget;
 class QTimer;
 class TDebugForm;
 class TEditPanel;
+class TGraphicForm;
 class TOutputForm;
 class TUserInputForm;
 class TUserForm;
@@ -71,6 +72,8 @@ class TMainForm : public QMainWindow {
   QString FileName;
   float ViewRatio = 0.0f;
   TVersionInfo Version;
+  // The plot window: hidden until a program draws, bound before the first run.
+  TGraphicForm* GraphicForm = nullptr;
 
   QTabWidget* PageControl;
   THelpPanel* HelpPanel;

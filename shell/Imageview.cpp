@@ -58,37 +58,37 @@ platform::LResult TImageViewForm::Dispatch(platform::WindowMessage& m) {
   return 0;
 }
 
-void TImageViewForm::WMShowImage(const TViewImageData* data) {
-  if (data == nullptr) return;
+void TImageViewForm::WMShowImage(const TViewImageData* view) {
+  if (view == nullptr) return;
   // Whatever the sender passes is checked here: the window must never grow without bound, read
   // beyond the pixels it was given or fail on a picture it cannot hold.
-  if (data->tab < 0 || data->tab > TolvoParser::kMaxViewerTab) return;
-  if (data->columns < 0 || data->lines < 0) return;
-  const int64_t count = static_cast<int64_t>(data->columns) * data->lines;
+  if (view->tab < 0 || view->tab > TolvoParser::kMaxViewerTab) return;
+  if (view->columns < 0 || view->lines < 0) return;
+  const int64_t count = static_cast<int64_t>(view->columns) * view->lines;
   if (count > kMaxPixels) return;
   QImage image;
   if (count > 0) {
-    if (data->pixels == nullptr) return;
-    const QSize size(data->columns, data->lines);
-    if (data->tab < static_cast<int>(images_.size()) && images_[data->tab].size() == size) {
+    if (view->pixels == nullptr) return;
+    const QSize size(view->columns, view->lines);
+    if (view->tab < static_cast<int>(images_.size()) && images_[view->tab].size() == size) {
       // Written over the picture of the same size: a program that shows frame after frame
       // allocates nothing.
-      image = std::move(images_[data->tab]);
+      image = std::move(images_[view->tab]);
     } else {
       image = QImage(size, QImage::Format_RGB32);
       if (image.isNull()) return;
       platform::AdviseLargeBlock(image.bits(), static_cast<size_t>(image.sizeInBytes()));
     }
-    const auto* source = reinterpret_cast<const uint32_t*>(data->pixels);
-    for (int r = 0; r < data->lines; ++r) {
-      const uint32_t* from = source + static_cast<int64_t>(r) * data->columns;
+    const auto* source = reinterpret_cast<const uint32_t*>(view->pixels);
+    for (int r = 0; r < view->lines; ++r) {
+      const uint32_t* from = source + static_cast<int64_t>(r) * view->columns;
       auto* to = reinterpret_cast<uint32_t*>(image.scanLine(r));
       // The top byte is the colour's alpha for the window library: opaque.
-      for (int c = 0; c < data->columns; ++c) to[c] = from[c] | 0xFF000000u;
+      for (int c = 0; c < view->columns; ++c) to[c] = from[c] | 0xFF000000u;
     }
   }
-  EnsureImageCount(data->tab);
-  images_[data->tab] = std::move(image);
+  EnsureImageCount(view->tab);
+  images_[view->tab] = std::move(image);
   if (!isVisible()) show();
   PaintBox->update();
 }

@@ -36,7 +36,7 @@ class TImageViewForm : public QWidget {
   // Copies the picture into its tab (made with the tabs before it when missing) and shows the
   // window; the selected tab stays. A tab outside 0 .. 255, a negative size or a picture that
   // is too large or cannot be allocated is ignored; 0 columns or lines leaves an empty slot.
-  void WMShowImage(const TolvoParser::TViewImageData* data);
+  void WMShowImage(const TolvoParser::TViewImageData* view);
   void EnsureImageCount(int index);
   void BtnDeleteTabClick();
 

@@ -167,7 +167,8 @@ TEST(Console, WithoutAConsoleAPrintStillReturnsOne) {
 
 // The examples of the help that promise printed text print it.
 TEST(Console, RegistryExamplesPrintWhatTheyPromise) {
-  static const std::regex promise("^This (?:prints|writes(?: the string)?) '([^']*)'");
+  // Texts written to an instrument are not promises about the console.
+  static const std::regex promise("^This (?:prints|writes(?: the string)?) '([^']*)'(?! to (?:GPIB )?device)");
   std::vector<TFunctionCreatorBase*> records = BaseFunctionTable;
   records.insert(records.end(), CommFunctionTable.begin(), CommFunctionTable.end());
   int checked = 0;

@@ -179,8 +179,8 @@ TEST_P(Programs, RunThroughKxrun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CaseFiles, Programs, testing::ValuesIn(CaseFiles()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return std::filesystem::path(info.param).stem().string();
+                         [](const testing::TestParamInfo<std::string>& param_info) {
+                           return std::filesystem::path(param_info.param).stem().string();
                          });
 
 }  // namespace
