@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -235,10 +236,9 @@ TEST(CommTablesDeathTest, StartUpAndShutDownAreCounted) {
         InitDevices();
         // Only the listed families come back.
         const bool again = FindRecord("println") != nullptr && FindRecord("standinfail") == nullptr;
-        // Balanced, with the test program's own start-up, so that nothing is left at exit.
-        FreeDevices();
-        FreeInterpreter();
-        std::exit(kept && freed && again ? 0 : 1);
+        // _Exit: the child leaves the registry as the test left it, and the leak check at exit
+        // would count the records of the test program's own start-up.
+        std::_Exit(kept && freed && again ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
