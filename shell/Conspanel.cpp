@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -18,6 +17,7 @@
 
 #include "devices/Consolefuncs.h"
 #include "shell/Ansitext.h"
+#include "shell/Printask.h"
 #include "shell/Qtport.h"
 
 using namespace TolvoParser;
@@ -242,11 +242,6 @@ void TOutputForm::PrintTo(QPrinter& printer) {
 void TOutputForm::btnPrintClick() {
   Flush();
   QPrinter printer;
-  if (PrintDialogHook) {
-    if (!PrintDialogHook(printer)) return;
-  } else {
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-  }
+  if (!AskForPrinter(printer, this, PrintDialogHook)) return;
   PrintTo(printer);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "devices/Consoletext.h"
+#include "shell/Printask.h"
 #include "platform/WindowPort.h"
 
 class QPrinter;
@@ -33,7 +34,7 @@ class TOutputForm : public QWidget {
   // Replaceable for tests: the file dialog (empty name: cancelled), the print dialog (false:
   // cancelled; it may set up the printer) and the message box of a failed save.
   std::function<QString()> SaveDialogHook;
-  std::function<bool(QPrinter&)> PrintDialogHook;
+  TPrintDialogHook PrintDialogHook;
   std::function<void(const QString&)> ErrorHook;
 
   void btnClearClick();

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -19,6 +18,7 @@
 #include "shell/Clipb.h"
 #include "shell/Graphpanel.h"
 #include "shell/Plotexport.h"
+#include "shell/Printask.h"
 #include "shell/Qtport.h"
 
 using namespace TolvoParser;
@@ -244,12 +244,7 @@ void TGraphicForm::btnPrintClick() {
   TFuncGraphicPanel* panel = ActivePanel();
   if (!panel) return;
   QPrinter printer;
-  if (PrintDialogHook) {
-    if (!PrintDialogHook(printer)) return;
-  } else {
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-  }
+  if (!AskForPrinter(printer, this, PrintDialogHook)) return;
   PrintTo(printer, *panel, TabTitle(PageControl->currentIndex()));
 }
 

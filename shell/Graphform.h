@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/WindowPort.h"
+#include "shell/Printask.h"
 
 class QCheckBox;
 class QPrinter;
@@ -40,7 +41,7 @@ class TGraphicForm : public QWidget {
   // Replaceable for tests: the file dialog (empty name: cancelled), the print dialog (false:
   // cancelled; it may set up the printer) and the message box of a failed save.
   std::function<QString()> SaveDialogHook;
-  std::function<bool(QPrinter&)> PrintDialogHook;
+  TPrintDialogHook PrintDialogHook;
   std::function<void(const QString&)> ErrorHook;
 
   // The panel of the tab, making the missing tabs up to it; none outside 0..50 or for a tab
