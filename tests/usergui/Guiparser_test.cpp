@@ -15,6 +15,7 @@
 #include "builtins/Startup.h"
 #include "platform/WindowPort.h"
 #include "tests/builtins/RunProgram.h"
+#include "tests/usergui/GuiEnvironment.h"
 
 namespace {
 using namespace TolvoParser;
@@ -22,19 +23,6 @@ using platform::WindowId;
 using platform::WindowMessage;
 using platform::WindowPort;
 using namespace std::chrono_literals;
-
-class TGuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    InitInterpreter();
-    InitGuiFunctions();
-  }
-  void TearDown() override {
-    FreeGuiFunctions();
-    FreeInterpreter();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
 
 using TGuiRunner = kxtest::TProgramRunnerOf<TGUIParser>;
 

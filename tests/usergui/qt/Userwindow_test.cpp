@@ -15,6 +15,7 @@
 #include <string>
 
 #include "builtins/Startup.h"
+#include "tests/usergui/GuiEnvironment.h"
 #include "tests/builtins/RunProgram.h"
 #include "tests/usergui/TempFolder.h"
 #include "usergui/Useredit.h"
@@ -22,19 +23,6 @@
 namespace {
 using namespace TolvoParser;
 using namespace std::chrono_literals;
-
-class TGuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    InitInterpreter();
-    InitGuiFunctions();
-  }
-  void TearDown() override {
-    FreeGuiFunctions();
-    FreeInterpreter();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
 
 // Delivers the window port's messages to the window on the user-interface thread, as the main
 // window's binding does.
