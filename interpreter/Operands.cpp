@@ -118,12 +118,14 @@ bool TConstOperand::SetNumber(double value, TCalcInfo*) {
 void TConstOperand::SetStringValue(std::string text) {
   Text = std::move(text);
   Kind = kString;
+  SetLeaf();
 }
 
 void TConstOperand::SetValue(double value, int kind) {
   Value = value;
   Kind = kind;
   Text.clear();
+  SetLeaf();
 }
 
 std::string TConstOperand::GetText() const {
@@ -172,7 +174,7 @@ void TOpArray::Evaluate(TCalcInfo* info, TReturnValue* result) {
 }
 
 int TOpArray::Bind(TVarHandler* vars) {
-  if (Index != nullptr) Index->Bind(vars);
+  BindArg(Index, vars, false);
   Entry = vars->GetArray(this);
   return 0;
 }

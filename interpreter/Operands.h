@@ -20,8 +20,8 @@ class TOperandBase : public TParserAtom {
 
 class TOperand : public TOperandBase {
  public:
-  TOperand() = default;
-  explicit TOperand(std::string name) : Name(std::move(name)) {}
+  TOperand() { Leaf = kScalarLeaf; }
+  explicit TOperand(std::string name) : Name(std::move(name)) { Leaf = kScalarLeaf; }
 
   TVarEntry* Entry = nullptr;
   std::string Name;
@@ -41,7 +41,7 @@ class TConstOperand : public TOperandBase {
  public:
   enum { kDecimal = 0, kBinary = 1, kHex = 2, kString = 3 };
   explicit TConstOperand(std::string text) : Kind(kString), Text(std::move(text)) {}
-  TConstOperand(double value, int kind) : Kind(kind), Value(value) {}
+  TConstOperand(double value, int kind) : Kind(kind), Value(value) { SetLeaf(); }
 
   int Kind;
   std::string Text;
@@ -60,6 +60,9 @@ class TConstOperand : public TOperandBase {
   void SetValue(double value, int kind);
   // The literal as written, without quotes.
   std::string GetText() const;
+
+ private:
+  void SetLeaf() { Leaf = Kind == kString ? kNotLeaf : kNumberLeaf; }
 };
 
 // An element reference name[index] or a whole array name[]. The index node is owned; a null index

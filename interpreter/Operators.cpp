@@ -142,16 +142,46 @@ class TCompoundEq : public TEq {
     }
     TReturnValue right, left;
     EvaluateAtom(Args[1], info, &right);
+    if (UpdateInPlace(info, right, result)) return;
     if (!info->Error) EvaluateAtom(Args[0], info, &left);
     if (CutShort(info)) return;
     if (kOp == '+' && right.IsString) {
       result->SetString(left.GetString() + right.Text);
     } else {
-      const double a = NumberOf(left), b = NumberOf(right);
-      result->SetNumber(kOp == '+' ? a + b : kOp == '-' ? a - b : kOp == '*' ? a * b : a / b);
+      result->SetNumber(Calculate(NumberOf(left), NumberOf(right)));
     }
     Store(info, *result);
   }
+
+ private:
+  static double Calculate(double a, double b) {
+    return kOp == '+' ? a + b : kOp == '-' ? a - b : kOp == '*' ? a * b : a / b;
+  }
+
+  // A plain variable that already holds a value of the result's kind is updated where it lies (a
+  // text appended to without copying it). Only with no debugger attached: the full road stops at
+  // the left operand too. False when the full road must run.
+  bool UpdateInPlace(TCalcInfo* info, const TReturnValue& right, TReturnValue* result) {
+    if (Args[0]->Leaf != kScalarLeaf || info->DebugForm != nullptr || CutShort(info)) return false;
+    TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
+    if (entry == nullptr || !entry->HasValue) return false;
+    if (kOp == '+' && right.IsString) {
+      if (!entry->IsString) return false;
+      // right holds its own copy, so t += t appends the old text once.
+      entry->AppendText(right.Text);
+      if (ValueUnused) {
+        result->SetNumber(0);
+      } else {
+        result->AssignText(entry->Text);
+      }
+      return true;
+    }
+    if (entry->IsString) return false;
+    result->SetNumber(entry->Number = Calculate(entry->Number, NumberOf(right)));
+    return true;
+  }
+
+ public:
   const char* GetDescription() override {
     return kOp == '+' ? "Add and Assign"
            : kOp == '-' ? "Subtract and Assign"

@@ -138,7 +138,7 @@ void TParserBase::PrepareArgNames() {
 
 void TParserBase::BindVariables() {
   Vars.ReleaseVariables();
-  if (RootAtom != nullptr) RootAtom->Bind(&Vars);
+  TParserAtom::BindArg(RootAtom, &Vars, false);
 }
 
 void TParserBase::Clear() {

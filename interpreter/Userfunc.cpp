@@ -50,6 +50,7 @@ int TFunctionDef::Bind(TVarHandler*) {
   Body->Vars.ReleaseVariables();
   AddParamsToBody();
   if (Body->RootAtom == nullptr) return 0;
+  Body->RootAtom->ValueUnused = false;  // the call's value
   return Body->RootAtom->Bind(&Body->Vars);
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <stack>
 #include <string>
+#include <string_view>
 
 namespace TolvoParser {
 
@@ -58,6 +59,8 @@ class TVarEntry : public TVarEntryBase {
   bool AssignFrom(TVarEntryBase* other) override;
 
   void SetString(std::string text);
+  // Appends to the text in place (the entry holds a text); more may be a view of Text itself.
+  void AppendText(std::string_view more);
   void SetNumber(double x) {
     Number = x;
     HasValue = true;
@@ -65,6 +68,11 @@ class TVarEntry : public TVarEntryBase {
     Text.clear();
   }
 };
+
+// The capacity an array of capacity cells takes to hold n: at least doubled, in steps of 128, at
+// most kMaxArrayLength; capacity itself when n fits, 0 when n is beyond the limit. Doubling keeps a
+// fill element by element linear.
+int GrownCapacity(int capacity, int n);
 
 class TArrayEntry : public TVarEntryBase {
  public:
@@ -85,6 +93,8 @@ class TArrayEntry : public TVarEntryBase {
   // Capacity becomes n rounded up to a multiple of 128. False (nothing changed) when n is beyond
   // kMaxArrayLength or the block cannot be allocated.
   bool Reserve(int n);
+  // Lengthening keeps the block when it has room, else at least doubles it; shortening sizes it
+  // down as Reserve does.
   bool SetLength(int n);
   bool SetAt(int i, double x) {
     if (i < 0) return false;
@@ -100,6 +110,10 @@ class TArrayEntry : public TVarEntryBase {
 
  private:
   bool Grow(int i, double x);
+  // Room for n cells: the block grows (to a multiple of 128, at least doubled) only when short.
+  bool MakeRoom(int n);
+  // A block of exactly c cells (c a multiple of 128), the old cells kept as far as they fit.
+  bool Resize(int c);
 };
 
 // Deletes every entry of the list, front first, and empties it.
