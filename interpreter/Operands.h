@@ -95,6 +95,27 @@ class TOpArray : public TOperandBase {
   bool EvaluateIndex(TCalcInfo* info, int& index);
 };
 
+// Whether a parent may read its leaves in place now: no debugger window attached (it must see every
+// node) and no break pending (the full road skips the nodes then). Asked once per parent.
+inline bool LeavesInPlace(const TCalcInfo* info) {
+  return info->DebugForm == nullptr && !info->BreakRequested.load(std::memory_order_relaxed);
+}
+
+// The number of a numeric literal or of a scalar variable holding a number, read without a call;
+// false when the node must be evaluated (anything else, or a variable without a value, whose
+// message the full road gives).
+inline bool ReadNumberLeaf(TParserAtom* atom, double& x) {
+  if (atom->Leaf == TParserAtom::kNumberLeaf) {
+    x = static_cast<TConstOperand*>(atom)->Value;
+    return true;
+  }
+  if (atom->Leaf != TParserAtom::kScalarLeaf) return false;
+  const TVarEntry* entry = static_cast<TOperand*>(atom)->Entry;
+  if (entry == nullptr || !entry->HasValue || entry->IsString) return false;
+  x = entry->Number;
+  return true;
+}
+
 // A name as program text: in double quotes when it holds a blank or a character that a plain name
 // cannot hold (a double quote inside is doubled).
 std::string QuoteName(const std::string& name);

@@ -36,6 +36,27 @@ void TOpFunction::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (!info->Error) result->SetNumber(Operate(a, b));
 }
 
+namespace {
+
+// Both operands as numbers, leaves read in place where allowed; false when an operand failed.
+bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, double& a, double& b) {
+  const bool inPlace = LeavesInPlace(info);
+  if (!inPlace || !ReadNumberLeaf(node->Args[0], a)) {
+    EvaluateAtom(node->Args[0], info, result);
+    a = NumberOf(*result);
+    if (info->Error) return false;
+    result->SetNumber(0);
+  }
+  if (!inPlace || !ReadNumberLeaf(node->Args[1], b)) {
+    EvaluateAtom(node->Args[1], info, result);
+    b = NumberOf(*result);
+    if (info->Error) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TOpFunction::CodeText(std::string& text, int indent, int contextPriority) {
   std::string left, right;
   if (Args[0] != nullptr) Args[0]->WriteCode(left, indent, Priority);
@@ -55,6 +76,11 @@ namespace {
 class TAdd : public TOpFunction {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
+    double a, b;
+    if (LeavesInPlace(info) && ReadNumberLeaf(Args[0], a) && ReadNumberLeaf(Args[1], b)) {
+      result->SetNumber(a + b);
+      return;
+    }
     TReturnValue left, right;
     EvaluateAtom(Args[0], info, &left);
     if (info->Error) return;
@@ -69,9 +95,14 @@ class TAdd : public TOpFunction {
   const char* GetDescription() override { return "Add"; }
 };
 
+// The operator is inlined into the node's own Evaluate; Operate stays for callers of the class.
 #define KX_NUMERIC_OPERATOR(Class, description, expression)              \
   class Class : public TOpFunction {                                     \
    public:                                                               \
+    void Evaluate(TCalcInfo* info, TReturnValue* result) override {      \
+      double a, b;                                                       \
+      if (EvaluateOperands(this, info, result, a, b)) result->SetNumber(expression); \
+    }                                                                    \
     double Operate(double a, double b) override { return expression; }   \
     const char* GetDescription() override { return description; }        \
   };
@@ -100,6 +131,14 @@ class TEq : public TOpFunction {
     if (!Args[0]->IsVariable()) {
       info->SetError("=: Left expression is constant");
       return;
+    }
+    double x;
+    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+      if (TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry) {
+        entry->SetNumber(x);
+        result->SetNumber(x);
+        return;
+      }
     }
     EvaluateAtom(Args[1], info, result);
     if (CutShort(info)) return;
@@ -139,6 +178,14 @@ class TCompoundEq : public TEq {
     if (!Args[0]->IsVariable()) {
       info->SetError(std::string(Name) + ": Left expression is constant");
       return;
+    }
+    double x;
+    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+      TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
+      if (entry != nullptr && entry->HasValue && !entry->IsString) {
+        result->SetNumber(entry->Number = Calculate(entry->Number, x));
+        return;
+      }
     }
     TReturnValue right, left;
     EvaluateAtom(Args[1], info, &right);

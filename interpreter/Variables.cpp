@@ -34,6 +34,22 @@ TVarEntryBase* TVarEntry::SaveCopy() {
   return copy;
 }
 
+void TVarEntry::SaveInto(TSavedValue& saved) {
+  saved.HasValue = HasValue;
+  saved.Number = Number;
+  saved.IsString = IsString;
+  saved.Text.swap(Text);
+  Clear();
+}
+
+void TVarEntry::RestoreFrom(TSavedValue& saved) {
+  HasValue = saved.HasValue;
+  Number = saved.Number;
+  IsString = saved.IsString;
+  Text.swap(saved.Text);
+  saved.Text.clear();
+}
+
 TVarEntryBase* TVarEntry::Copy() {
   auto* copy = new TVarEntry(Name);
   copy->AssignFrom(this);
@@ -113,6 +129,23 @@ TVarEntryBase* TArrayEntry::SaveCopy() {
   Length = 0;
   Capacity = 0;
   return copy;
+}
+
+void TArrayEntry::SaveInto(TSavedValue& saved) {
+  saved.Data = Data;
+  saved.Length = Length;
+  saved.Capacity = Capacity;
+  Data = nullptr;
+  Length = 0;
+  Capacity = 0;
+}
+
+void TArrayEntry::RestoreFrom(TSavedValue& saved) {
+  delete[] Data;
+  Data = saved.Data;
+  Length = saved.Length;
+  Capacity = saved.Capacity;
+  saved.Data = nullptr;
 }
 
 TVarEntryBase* TArrayEntry::Copy() {
@@ -276,17 +309,22 @@ TArrayEntry* TVarHandler::GetArray(TOpArray* operand) {
   return FindOrMake<TArrayEntry>(this, operand->Name, VarArray);
 }
 
+void TVarEntryBase::RestoreFrom(TSavedValue& saved) {
+  if (saved.Other != nullptr && !TakeFrom(saved.Other)) delete saved.Other;
+  saved.Other = nullptr;
+}
+
 void TVarHandler::PushValues() {
-  for (auto* entry : Entries) Saved.push(entry->SaveCopy());
+  size_t at = Saved.size();
+  Saved.resize(at + Entries.size());
+  for (auto* entry : Entries) entry->SaveInto(Saved[at++]);
 }
 
 bool TVarHandler::PopValues() {
   if (Saved.size() < Entries.size()) return false;
-  for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
-    TVarEntryBase* copy = Saved.top();
-    Saved.pop();
-    if (!(*it)->TakeFrom(copy)) delete copy;
-  }
+  size_t at = Saved.size();
+  for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) (*it)->RestoreFrom(Saved[--at]);
+  Saved.resize(at);
   return true;
 }
 

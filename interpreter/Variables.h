@@ -3,13 +3,14 @@
 
 #include <list>
 #include <set>
-#include <stack>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TolvoParser {
 
 class TVarHandler;
+class TVarEntryBase;
 class TOperand;
 class TOpArray;
 
@@ -24,6 +25,19 @@ enum TVarKind : int {
   VarOther = 2,   // an entry of another class
 };
 
+// One entry's value while a call of its function runs. A table keeps these records from call to
+// call, so saving a frame takes no allocation once the deepest recursion has been reached.
+struct TSavedValue {
+  std::string Text;
+  double Number = 0.0;
+  double* Data = nullptr;
+  int Length = 0;
+  int Capacity = 0;
+  bool HasValue = false;
+  bool IsString = false;
+  TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
+};
+
 class TVarEntryBase {
  public:
   explicit TVarEntryBase(std::string name) : Name(std::move(name)) {}
@@ -35,6 +49,9 @@ class TVarEntryBase {
 
   virtual TVarKind Kind() { return VarOther; }
   virtual TVarEntryBase* SaveCopy() = 0;
+  // Moves the value into saved and leaves the entry empty; RestoreFrom moves it back.
+  virtual void SaveInto(TSavedValue& saved) { saved.Other = SaveCopy(); }
+  virtual void RestoreFrom(TSavedValue& saved);
   virtual TVarEntryBase* Copy() = 0;
   virtual void Clear() = 0;
   virtual bool TakeFrom(TVarEntryBase* other) = 0;
@@ -53,6 +70,8 @@ class TVarEntry : public TVarEntryBase {
 
   TVarKind Kind() override { return VarScalar; }
   TVarEntryBase* SaveCopy() override;
+  void SaveInto(TSavedValue& saved) override;
+  void RestoreFrom(TSavedValue& saved) override;
   TVarEntryBase* Copy() override;
   void Clear() override;
   bool TakeFrom(TVarEntryBase* other) override;
@@ -85,6 +104,8 @@ class TArrayEntry : public TVarEntryBase {
 
   TVarKind Kind() override { return VarArray; }
   TVarEntryBase* SaveCopy() override;
+  void SaveInto(TSavedValue& saved) override;
+  void RestoreFrom(TSavedValue& saved) override;
   TVarEntryBase* Copy() override;
   void Clear() override { RemoveAll(); }
   bool TakeFrom(TVarEntryBase* other) override;
@@ -128,7 +149,7 @@ class TVarHandler {
 
   std::list<TVarEntryBase*>* Globals;
   std::list<TVarEntryBase*> Entries;
-  std::stack<TVarEntryBase*> Saved;
+  std::vector<TSavedValue> Saved;  // the saved frames, innermost last; only ever as long as needed
 
   TVarEntryBase* FindVariable(const std::string& name, TVarKind kind);
   class TVarEntry* GetVariable(TOperand* operand);
