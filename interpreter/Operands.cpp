@@ -151,6 +151,11 @@ bool TOpArray::EvaluateIndex(TCalcInfo* info, int& index) {
     index = 0;
     return true;
   }
+  double x;
+  if (LeavesInPlace(info) && ReadNumberLeaf(Index, x)) {
+    index = platform::DoubleToInt32(x);
+    return true;
+  }
   TReturnValue value;
   EvaluateAtom(Index, info, &value);
   // A break skips the index: then no element may be read or written in its place.

@@ -127,14 +127,25 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int n = NumArgs();
   // Scalar arguments wait in values on this activation's stack, array arguments in copies made for
   // the call; a call of scalars only then takes nothing from the heap.
+  // Only the n values needed are made: most calls take one or two.
   constexpr int kInline = 8;
-  TReturnValue inlineValues[kInline];
-  std::unique_ptr<TReturnValue[]> heapValues;
-  TReturnValue* values = inlineValues;
-  if (n > kInline) {
-    heapValues.reset(new TReturnValue[n]);
-    values = heapValues.get();
-  }
+  struct TValues {
+    alignas(TReturnValue) unsigned char Inline[kInline * sizeof(TReturnValue)];
+    TReturnValue* First;
+    int Made = 0;
+    explicit TValues(int count)
+        : First(count > kInline ? static_cast<TReturnValue*>(::operator new(count * sizeof(TReturnValue)))
+                                : reinterpret_cast<TReturnValue*>(Inline)) {
+      for (; Made < count; ++Made) new (First + Made) TReturnValue();
+    }
+    ~TValues() {
+      for (int k = 0; k < Made; ++k) First[k].~TReturnValue();
+      if (First != reinterpret_cast<TReturnValue*>(Inline)) ::operator delete(First);
+    }
+    TValues(const TValues&) = delete;
+    TValues& operator=(const TValues&) = delete;
+  } made(n);
+  TReturnValue* values = made.First;
   std::vector<std::unique_ptr<TArrayEntry>> arrays;  // by parameter, when any is an array
 
   // Arguments are evaluated in the caller's activation, before anything of the callee is saved.

@@ -38,16 +38,23 @@ void TVarEntry::SaveInto(TSavedValue& saved) {
   saved.HasValue = HasValue;
   saved.Number = Number;
   saved.IsString = IsString;
-  saved.Text.swap(Text);
-  Clear();
+  // A number's entry holds no text: no swap then (the saved record's text is always empty here).
+  if (!Text.empty()) saved.Text.swap(Text);
+  HasValue = false;
+  Number = 0.0;
+  IsString = false;
 }
 
 void TVarEntry::RestoreFrom(TSavedValue& saved) {
   HasValue = saved.HasValue;
   Number = saved.Number;
   IsString = saved.IsString;
-  Text.swap(saved.Text);
-  saved.Text.clear();
+  if (saved.Text.empty()) {
+    Text.clear();
+  } else {
+    Text.swap(saved.Text);
+    saved.Text.clear();
+  }
 }
 
 TVarEntryBase* TVarEntry::Copy() {
