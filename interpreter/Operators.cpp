@@ -133,12 +133,16 @@ class TEq : public TOpFunction {
       return;
     }
     double x;
-    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
-      if (TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry) {
+    if (LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+      result->SetNumber(x);
+      TVarEntry* entry =
+          Args[0]->Leaf == kScalarLeaf ? static_cast<TOperand*>(Args[0])->Entry : nullptr;
+      if (entry != nullptr) {
         entry->SetNumber(x);
-        result->SetNumber(x);
-        return;
+      } else {
+        Store(info, *result);
       }
+      return;
     }
     EvaluateAtom(Args[1], info, result);
     if (CutShort(info)) return;
