@@ -81,9 +81,17 @@ class TAdd : public TOpFunction {
       result->SetNumber(a + b);
       return;
     }
-    TReturnValue left, right;
-    EvaluateAtom(Args[0], info, &left);
+    // The left side goes into the caller's value; only a text there needs a value of its own.
+    EvaluateAtom(Args[0], info, result);
     if (info->Error) return;
+    if (!result->IsString) {
+      const double left = result->Number;
+      result->SetNumber(0);
+      EvaluateAtom(Args[1], info, result);
+      if (!info->Error) result->SetNumber(left + NumberOf(*result));
+      return;
+    }
+    TReturnValue left = std::move(*result), right;
     EvaluateAtom(Args[1], info, &right);
     if (info->Error) return;
     if (left.IsString && right.IsString) {
