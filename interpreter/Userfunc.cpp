@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "interpreter/Operands.h"
@@ -9,6 +10,32 @@
 #include "platform/Thread.h"
 
 namespace TolvoParser {
+
+namespace {
+
+// The values of one call's arguments: inline for a few, only as many as the call has (most take
+// one or two, and each value costs a construction and a destruction).
+struct TArgValues {
+  static constexpr int kInline = 8;
+  alignas(TReturnValue) unsigned char Inline[kInline * sizeof(TReturnValue)];
+  TReturnValue* First;
+  int Made = 0;
+
+  explicit TArgValues(int count)
+      : First(count > kInline
+                  ? static_cast<TReturnValue*>(::operator new(count * sizeof(TReturnValue)))
+                  : reinterpret_cast<TReturnValue*>(Inline)) {
+    for (; Made < count; ++Made) new (First + Made) TReturnValue();
+  }
+  ~TArgValues() {
+    for (int k = 0; k < Made; ++k) First[k].~TReturnValue();
+    if (First != reinterpret_cast<TReturnValue*>(Inline)) ::operator delete(First);
+  }
+  TArgValues(const TArgValues&) = delete;
+  TArgValues& operator=(const TArgValues&) = delete;
+};
+
+}  // namespace
 
 // ---- TFunctionDef ----
 
@@ -127,24 +154,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int n = NumArgs();
   // Scalar arguments wait in values on this activation's stack, array arguments in copies made for
   // the call; a call of scalars only then takes nothing from the heap.
-  // Only the n values needed are made: most calls take one or two.
-  constexpr int kInline = 8;
-  struct TValues {
-    alignas(TReturnValue) unsigned char Inline[kInline * sizeof(TReturnValue)];
-    TReturnValue* First;
-    int Made = 0;
-    explicit TValues(int count)
-        : First(count > kInline ? static_cast<TReturnValue*>(::operator new(count * sizeof(TReturnValue)))
-                                : reinterpret_cast<TReturnValue*>(Inline)) {
-      for (; Made < count; ++Made) new (First + Made) TReturnValue();
-    }
-    ~TValues() {
-      for (int k = 0; k < Made; ++k) First[k].~TReturnValue();
-      if (First != reinterpret_cast<TReturnValue*>(Inline)) ::operator delete(First);
-    }
-    TValues(const TValues&) = delete;
-    TValues& operator=(const TValues&) = delete;
-  } made(n);
+  TArgValues made(n);
   TReturnValue* values = made.First;
   std::vector<std::unique_ptr<TArrayEntry>> arrays;  // by parameter, when any is an array
 

@@ -192,3 +192,25 @@ TEST(FastPaths, TextAppendedInPlace) {
     EXPECT_EQ(p.Run(), c.result) << "second run";
   }
 }
+
+// Calls keep their argument values apart from the callee's frame, also past the inline count, and
+// every activation gets its own locals back.
+TEST(FastPaths, CallsPassAndRestoreValues) {
+  struct Case {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"define(f(a; b; c; d; e; g; h; k; m); a + m * 10 + e), f(1; 2; 3; 4; 5; 6; 7; 8; 9)", "96"},
+      {"a[0] = 1, define(g(x[]; n); x[0] += n, n), g(a[]; 5), a[0]", "6"},
+      {"define(h(s); s += 'x', s), t = 'ab', h(t) + t", "abxab"},
+      {"define(r(n); if(n > 0; r(n - 1) + n; 0)), r(10)", "55"},
+      {"define(q(n); v = n, if(n > 0; q(n - 1); 0), v), q(3)", "3"},
+      {"define(p(n); n), x = 2, p(x += 3) + x", "10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.text)) << p.Parser.ErrorText;
+    EXPECT_EQ(p.Run(), c.result);
+  }
+}
