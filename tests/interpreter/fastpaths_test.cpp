@@ -3,6 +3,7 @@
 // debugger stop, and a break honoured wherever it lands.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,21 @@ Outcome RunWatched(const std::string& text, const std::vector<std::string>& name
   return out;
 }
 
+struct ProgramResult {
+  const char* text;
+  const char* result;
+};
+
+// Runs each program the given number of times on one parser; every run gives the result.
+void ExpectResults(std::initializer_list<ProgramResult> cases, int runs) {
+  for (const ProgramResult& c : cases) {
+    SCOPED_TRACE(c.text);
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.text)) << p.Parser.ErrorText;
+    for (int run = 0; run < runs; ++run) EXPECT_EQ(p.Run(), c.result) << "run " << run;
+  }
+}
+
 }  // namespace
 
 // Each program runs four ways: alone, with a debugger attached but idle, single-stepped and with
@@ -167,10 +183,8 @@ TEST(FastPaths, BreakLandingInsideAnUpdateStoresNothing) {
 // Appending in place reads the text on the right before it grows, keeps the number a text reads
 // as, and gives the new text as its value wherever that is used.
 TEST(FastPaths, TextAppendedInPlace) {
-  struct Case {
-    const char* text;
-    const char* result;
-  } cases[] = {
+  // Twice: the second run starts from what the first left.
+  ExpectResults({
       {"t = 'ab', t += t, t += t, t", "abababab"},
       {"t = 'ab', t += t", "abab"},
       {"t = 'ab', u = (t += t) + '!', u", "abab!"},
@@ -183,34 +197,18 @@ TEST(FastPaths, TextAppendedInPlace) {
       {"n = 2, n += 'b', n += n, n", "2b2b"},
       {"t = 'q', if(1; t += 'r'; 0)", "qr"},
       {"t = 'q', while(length(t) < 4; t += 'r')", "qrrr"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    TParsedProgram p;
-    ASSERT_TRUE(p.Parse(c.text)) << p.Parser.ErrorText;
-    EXPECT_EQ(p.Run(), c.result);
-    EXPECT_EQ(p.Run(), c.result) << "second run";
-  }
+  }, 2);
 }
 
 // Calls keep their argument values apart from the callee's frame, also past the inline count, and
 // every activation gets its own locals back.
 TEST(FastPaths, CallsPassAndRestoreValues) {
-  struct Case {
-    const char* text;
-    const char* result;
-  } cases[] = {
+  ExpectResults({
       {"define(f(a; b; c; d; e; g; h; k; m); a + m * 10 + e), f(1; 2; 3; 4; 5; 6; 7; 8; 9)", "96"},
       {"a[0] = 1, define(g(x[]; n); x[0] += n, n), g(a[]; 5), a[0]", "6"},
       {"define(h(s); s += 'x', s), t = 'ab', h(t) + t", "abxab"},
       {"define(r(n); if(n > 0; r(n - 1) + n; 0)), r(10)", "55"},
       {"define(q(n); v = n, if(n > 0; q(n - 1); 0), v), q(3)", "3"},
       {"define(p(n); n), x = 2, p(x += 3) + x", "10"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    TParsedProgram p;
-    ASSERT_TRUE(p.Parse(c.text)) << p.Parser.ErrorText;
-    EXPECT_EQ(p.Run(), c.result);
-  }
+  }, 1);
 }
