@@ -293,6 +293,31 @@ TEST_F(VisualWindowTest, ACaretMoveScrollsTheStructureToItsBox) {
   EXPECT_LT(top, Panel()->height());
 }
 
+TEST_F(VisualWindowTest, LeavingGlobalGivesThePagesItsFunctionsAnew) {
+  ASSERT_TRUE(Open("/*$$panel:Global$$*/\ndefine(g(x);x*2), define(h();1)"
+                   "/*$$panel:Calculator 1$$*/\ny=g(2)+h()"));
+  Editor()->CBSimpleTerms->setChecked(false);
+  const QTreeWidgetItem* user = Editor()->UserFunctionsNode;
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(ChildTexts(user), QStringList({"g", "h"}));
+  ASSERT_EQ(Root().Kind, visual::dkOperator);
+  const TDisplayItem& sum = Root().Kids()[1];
+  ASSERT_EQ(sum.Kids()[0].Kind, visual::dkUserCall);
+
+  // g goes from the Global program; h gets a parameter.
+  form_->PageControl->setCurrentIndex(0);
+  form_->Panel(0)->SetText("define(h(k);k)");
+  form_->PageControl->setCurrentIndex(1);
+  Settle();
+  EXPECT_EQ(ChildTexts(Editor()->UserFunctionsNode), QStringList({"h"}));
+  EXPECT_TRUE(Root().Kids()[1].Kids()[0].IsPlaceholder());
+  const TDisplayItem& h = Root().Kids()[1].Kids()[1];
+  ASSERT_EQ(h.Kind, visual::dkUserCall);
+  EXPECT_EQ(h.ChildCount, 1u);
+  Grab();
+  EXPECT_TRUE(Root().LaidOut);
+}
+
 TEST_F(VisualWindowTest, AHiddenEditorTakesTheLastGoodTextWhenShown) {
   form_->ActViewText->trigger();
   Settle();
