@@ -318,6 +318,17 @@ TEST_F(VisualWindowTest, LeavingGlobalGivesThePagesItsFunctionsAnew) {
   EXPECT_TRUE(Root().LaidOut);
 }
 
+TEST_F(VisualWindowTest, ANewPageCallsTheGlobalFunctionsFromTheStart) {
+  ASSERT_TRUE(Open("/*$$panel:Global$$*/\ndefine(g(x);x*2)/*$$panel:Calculator 1$$*/\n1"));
+  form_->NewPanel();
+  Settle();
+  form_->CurrentPanel()->SetText("y=g(1)");
+  Editor()->CBSimpleTerms->setChecked(false);
+  ASSERT_EQ(Root().Kind, visual::dkOperator);
+  EXPECT_EQ(Root().Kids()[1].Kind, visual::dkUserCall);
+  EXPECT_EQ(ChildTexts(Editor()->UserFunctionsNode), QStringList({"g"}));
+}
+
 TEST_F(VisualWindowTest, AHiddenEditorTakesTheLastGoodTextWhenShown) {
   form_->ActViewText->trigger();
   Settle();
