@@ -190,6 +190,8 @@ void TFormVisEdit::RefreshFromText(bool useOther) {
   if (Source->PageParser == nullptr) return;
   const bool global = useOther && !Source->IsGlobalPage;
   if (Shown()) {
+    // Texts kept while hidden are older than this one: taken first, so they never come after it.
+    TakePendingTexts();
     Source->RefreshFromText(useOther);
     UpdateUserFunctions();
     return;

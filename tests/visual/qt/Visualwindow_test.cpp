@@ -375,6 +375,12 @@ TEST_F(VisualWindowTest, WheelZoomsAboutTheMouseAndTheRightButtonPans) {
 }
 
 TEST_F(VisualWindowTest, ThePanelShowsTheBinTheHelpAndScrollBarsAlsoAfterALostDevice) {
+  // A structure that fits needs no scroll bars.
+  ASSERT_TRUE(Open("a=1"));
+  Grab();
+  EXPECT_FALSE(Editor()->SBHoriz->isVisible());
+  EXPECT_FALSE(Editor()->SBVert->isVisible());
+
   ASSERT_TRUE(Open("define(f(x); x*2),\nv[0]=f(3)+sqrt(16)*2-1,\nwhile(v[0]<10; v[0]+=1)"));
   Editor()->CBSimpleTerms->setChecked(false);
   QImage shot = Grab();
