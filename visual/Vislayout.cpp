@@ -101,7 +101,7 @@ void TVisLayout::DrawItemHere(TDisplayItem& item, TRectF& r, bool measureOnly, b
       DrawAnimated(item, r)) {
     return;
   }
-  if (Culling && Draws(measureOnly) && item.LaidOut && SkipHidden(item, r, dragged, unconnected)) {
+  if (Culling && Draws(measureOnly) && SkipHidden(item, r, dragged, unconnected)) {
     return;
   }
   if (&item == Panel.InsertTarget && item.LaidOut && Draws(measureOnly)) {
@@ -165,8 +165,10 @@ bool TVisLayout::DrawAnimated(TDisplayItem& item, TRectF& r) {
 
 bool TVisLayout::SkipHidden(TDisplayItem& item, TRectF& r, bool dragged, bool unconnected) {
   // Boxes that lie wholly outside the panel are laid out without drawing; they are drawn after
-  // all when the fresh layout shows them inside.
-  if (Overlaps(item.Rect, Visible)) return false;
+  // all when the fresh layout shows them inside. A box not laid out yet is outside when it
+  // starts beyond the panel's right or lower edge (boxes grow to the right and down).
+  const bool beyond = r.Left > Visible.Right || r.Top > Visible.Bottom;
+  if (!beyond && (!item.LaidOut || Overlaps(item.Rect, Visible))) return false;
   TRectF probe = r;
   DrawItem(item, probe, true, dragged, unconnected);
   if (Overlaps(probe, Visible)) return false;
