@@ -12,6 +12,11 @@ using namespace TolvoParser;
 TVisSource::TVisSource(TVisStructure& panel) : Panel(panel) { Panel.Source = this; }
 
 TVisSource::~TVisSource() {
+  if (!HasPanel) {
+    delete PageCopy;
+    delete GlobalCopy;
+    return;
+  }
   Panel.ClearUnconnected();
   if (Panel.PaletteItem != nullptr) {
     delete Panel.PaletteItem->Atom;

@@ -43,10 +43,13 @@ class TVisSource {
   TolvoParser::TGlobalFuncHandler* GetFuncHandler() const;
   void SetRootAtom(TParserAtom* atom);
   void ClearRootAtom() { SetRootAtom(nullptr); }
+  // Called by a panel destroyed first: the panel has freed its trees, the copies remain.
+  void PanelGone() { HasPanel = false; }
   // The "User-Functions" group of the palette: the table's names in byte order.
   std::vector<std::string> UserFunctionNames() const;
 
  private:
+  bool HasPanel = true;
   // A user call held outside the tree being parsed again, with its place.
   struct THeldCall {
     TolvoParser::TFunctionCall* Call;

@@ -29,6 +29,8 @@ TVisStructure::TVisStructure(TVisHost& host, TTextMeasurer& measurer)
     : Host(host), Layout(*this, measurer) {}
 
 TVisStructure::~TVisStructure() {
+  // A source outliving its panel must not reach back into it.
+  if (Source != nullptr) Source->PanelGone();
   ClearUnconnected();
   if (PaletteItem != nullptr) delete PaletteItem->Atom;
 }

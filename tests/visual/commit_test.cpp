@@ -258,6 +258,45 @@ TEST(Definitions, DeleteUnconnectedAndATextEditWithAnUnconnectedCall) {
   EXPECT_EQ(Dump(Root(f).Children[1]), "Op =(Var y, Call f(Const 2, Const 3))");
 }
 
+// Destroying the editor with unconnected definitions, their copies and calls frees each once
+// (the sanitizer build checks), whichever of panel and parser copies goes first.
+TEST(Definitions, DestroyingTheEditorFreesUnconnectedTreesOnce) {
+  for (bool panelFirst : {false, true}) {
+    SCOPED_TRACE(panelFirst);
+    std::list<TVarEntryBase*> globals;
+    TParser page(&globals), global(&globals);
+    page.SetGlobalFuncHandler(global.FuncHandler);
+    page.SetText("define(f(p); p+1), y = f(2)");
+    ASSERT_TRUE(page.ParseText(nullptr, nullptr));
+    TFixedMeasurer measurer;
+    TFakeHost host;
+    auto panel = std::make_unique<TVisStructure>(host, measurer);
+    auto source = std::make_unique<TVisSource>(*panel);
+    panel->SimpleTerms = false;
+    source->SetParsers(&page, &global);
+    source->RefreshFromText(false);
+    TRecordingCanvas canvas;
+    panel->Render(canvas);
+    TDisplayItem& root = *panel->RootItem;
+    for (TDisplayItem* item : {&root.Children[0], &root.Children[1].Children[1]}) {
+      auto* copy = new TDisplayItem();
+      copy->Atom = item->Atom->Clone(panel->GetFuncHandler());
+      panel->Unconnected.push_back(copy);
+      panel->BuildItemTree(*copy);
+    }
+    ASSERT_NE(panel->DetachItem(root.Children[0]), nullptr);  // the original definition too
+    EXPECT_EQ(panel->Unconnected.size(), 3u);
+    if (panelFirst) {
+      panel.reset();
+      source.reset();
+    } else {
+      source.reset();
+      panel.reset();
+    }
+    page.Clear();
+  }
+}
+
 // Leaving "Global" parses the Global program again, which frees the definitions the page's calls
 // use: they are bound anew by name, or leave a placeholder when the name is gone.
 TEST(GlobalRefresh, CallsFollowTheGlobalProgram) {
