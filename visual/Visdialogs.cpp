@@ -16,10 +16,6 @@ using namespace TolvoParser;
 
 namespace {
 
-constexpr TDialogRefusal kStringRefused{"String contains illegal characters!", "Constant Value"};
-constexpr TDialogRefusal kCommentRefused{"Comment contains illegal characters!", "Comment"};
-constexpr TDialogRefusal kTermRefused{"Error in Expression, can not compile", "Compile Error"};
-
 // Truncated toward zero; NaN and values beyond 64 bits give 0, as the 32-bit conversion does.
 int64_t TruncateTo64(double v) {
   if (std::isnan(v) || std::fabs(v) >= 9223372036854775808.0) return 0;

@@ -24,6 +24,12 @@ struct TDialogRefusal {
   explicit operator bool() const { return Text != nullptr; }
 };
 
+inline constexpr TDialogRefusal kStringRefused{"String contains illegal characters!",
+                                               "Constant Value"};
+inline constexpr TDialogRefusal kCommentRefused{"Comment contains illegal characters!", "Comment"};
+inline constexpr TDialogRefusal kTermRefused{"Error in Expression, can not compile",
+                                             "Compile Error"};
+
 // ---- Constant value ----
 
 // The literal kinds, also the constant dialog's type buttons in order.
