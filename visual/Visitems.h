@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "interpreter/Atoms.h"
@@ -173,6 +174,8 @@ TRectF OffsetRectF(const TRectF& rect, TPointD by);
 // The item that holds sought in its Children (slot receives the index), top itself when it is
 // sought (slot untouched), or null when sought is not in top's tree.
 TDisplayItem* FindParentItem(const TDisplayItem* sought, TDisplayItem* top, uint32_t* slot = nullptr);
+// Every item of top's tree (top included).
+void CollectItems(TDisplayItem* top, std::unordered_set<const TDisplayItem*>& items);
 // The first item in pre-order whose node is atom.
 TDisplayItem* FindItemByAtom(TDisplayItem* top, const TParserAtom* atom);
 // False for a null item or an empty placeholder; else whether every child is complete.

@@ -131,6 +131,7 @@ class TVisLayout {
   TVisStructure& Panel;
   TTextMeasurer& Measurer;
   std::map<TKey, TTextRef> Measured;
+  TTextRef KindLabels[kKindCount];
   size_t PruneAt = 4096;
 
   bool Draws(bool measureOnly) const { return !measureOnly && Canvas != nullptr; }

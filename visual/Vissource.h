@@ -44,10 +44,18 @@ class TVisSource {
   std::vector<std::string> UserFunctionNames() const;
 
  private:
-  // After the Global copy was parsed again, every user call the editor holds whose definition
-  // went with the old Global tree is bound anew by name; a name gone leaves an empty slot.
-  void RebindCalls(const std::vector<TolvoParser::TFunctionCall*>& calls);
-  std::vector<TolvoParser::TFunctionCall*> CallsOutsideOwnTrees();
+  // A user call held outside the tree being parsed again, with its place.
+  struct THeldCall {
+    TolvoParser::TFunctionCall* Call;
+    TParserAtom* Parent;  // null at the top of its tree
+    uint32_t Slot;
+    TDisplayItem* Top;  // the unconnected (or palette) item holding it; null in the page's tree
+  };
+  // The calls, outside tree, of definitions inside tree, children before parents.
+  std::vector<THeldCall> CallsInto(TParserAtom* tree);
+  // After the parse freed their definitions: each call is bound anew by name, its arguments kept
+  // by position and its comments kept; a name gone leaves an empty slot.
+  void RebindCalls(const std::vector<THeldCall>& calls);
 };
 
 }  // namespace visual

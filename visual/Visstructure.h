@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "visual/Doublematrix.h"
@@ -27,6 +28,7 @@
 namespace TolvoParser {
 class TGlobalFuncHandler;
 class TParserBase;
+class TFunctionDef;
 }  // namespace TolvoParser
 
 namespace visual {
@@ -274,7 +276,25 @@ class TVisStructure {
   TDisplayItem* DraggedItem() const;
   // Forgets every pointer into the root tree (before it is rebuilt).
   void DropRootReferences();
+  // Forgets every pointer into the tree of top (before it is deleted).
+  void ForgetReferencesInto(TDisplayItem* top);
+  // Shows an empty program (its root node is gone).
+  void ResetRoot();
   uint32_t Elapsed() const { return Host.TickCount() - AnimStartTick; }
+
+ private:
+  bool BuildItem(TDisplayItem& item, TParserAtom* parentNode, uint32_t slot);
+  int PartAt(TDisplayItem& item, TPointD world);
+  void DrawTooltip(TVisCanvas& canvas);
+  void UpdateScrollBars();
+  bool InsertCandidate(TDisplayItem& item, TDisplayItem* parent, uint32_t slot,
+                       TDisplayItem& dragged, TPointD world);
+  bool RemoveCallsOf(TDisplayItem& item, std::set<const TolvoParser::TFunctionDef*>& defs,
+                     bool& removed);
+  void ChangeSlots(TDisplayItem& sequence, const std::vector<int>& order);
+  void ForgetReferences(const std::unordered_set<const TDisplayItem*>& items);
+  bool StartDrag(bool copy);
+  TPointD LastMouse;
 };
 
 }  // namespace visual
