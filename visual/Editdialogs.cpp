@@ -1,6 +1,7 @@
 #include "visual/Editdialogs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,8 @@ QPoint TVisDialogForms::PlaceOf(const QWidget& dialog, TDialogPlace place) const
   QPoint at(qRound(place.X), qRound(place.Y));
   if (Panel != nullptr) at = Panel->mapToGlobal(at);
   switch (place.Anchor) {
+    case TDialogAnchor::AtCursor:
+      return QCursor::pos();
     case TDialogAnchor::TopLeft:
       return at;
     case TDialogAnchor::CentredAbove:

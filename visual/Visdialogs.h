@@ -124,6 +124,7 @@ enum class TDialogAnchor {
   TopLeft,         // the dialog's top left at the point
   CentredAbove,    // horizontally centred on the point, its top at the point
   Centred,         // centred on the point
+  AtCursor,        // the top left at the mouse cursor (the point is not used)
 };
 struct TDialogPlace {
   double X = 0.0;
