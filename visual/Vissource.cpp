@@ -48,11 +48,17 @@ void TVisSource::RefreshFromText(bool useOther) {
   if (PageCopy == nullptr) return;
   const bool global = useOther && !IsGlobalPage && GlobalCopy != nullptr;
   TParser* source = global ? GlobalParser : PageParser;
-  TParser* target = global ? GlobalCopy : PageCopy;
   if (source == nullptr || source->RootAtom == nullptr) return;
+  RefreshFromText(useOther, source->Text);
+}
+
+void TVisSource::RefreshFromText(bool useOther, const std::string& text) {
+  if (PageCopy == nullptr) return;
+  const bool global = useOther && !IsGlobalPage && GlobalCopy != nullptr;
+  TParser* target = global ? GlobalCopy : PageCopy;
   // The parse frees the target's definitions; calls of them held elsewhere are bound anew.
   std::vector<THeldCall> calls = CallsInto(target->RootAtom);
-  target->SetText(source->Text);
+  target->SetText(text);
   if (global) {
     // The page's own positions stay: they still describe the page's tree.
     std::list<TAtomPosInfo> scratch;

@@ -35,6 +35,9 @@ class TVisSource {
   void SetParsers(TolvoParser::TParser* page, TolvoParser::TParser* global);
   // useOther on a calculator page: the Global program's text is parsed again; else the page's.
   void RefreshFromText(bool useOther);
+  // The same with the source's text given (one that parsed): a hidden editor takes the last good
+  // texts it kept when it is shown again.
+  void RefreshFromText(bool useOther, const std::string& text);
   void ScrollToTextPos(int position);
   void ShowAtomInEditor(TParserAtom* atom);
   TolvoParser::TGlobalFuncHandler* GetFuncHandler() const;
