@@ -30,10 +30,6 @@ TVisEditor::TVisEditor(TVisStructure& panel, TVisDialogs& dialogs)
   Panel.Edits = this;
 }
 
-TVisEditor::~TVisEditor() {
-  if (Panel.Edits == this) Panel.Edits = nullptr;
-}
-
 bool TVisEditor::Ask(const std::function<bool()>& dialog) {
   Panel.DialogOpen = true;
   const bool confirmed = dialog();

@@ -32,8 +32,8 @@ enum class TDragState : int { Enter = 0, Leave = 1, Move = 2 };
 
 class TVisEditor : public TVisEdits {
  public:
+  // Becomes the panel's edits; whoever owns it sets Panel.Edits back when the panel outlives it.
   TVisEditor(TVisStructure& panel, TVisDialogs& dialogs);
-  ~TVisEditor() override;
   TVisEditor(const TVisEditor&) = delete;
   TVisEditor& operator=(const TVisEditor&) = delete;
 
