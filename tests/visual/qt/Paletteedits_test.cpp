@@ -21,6 +21,7 @@
 #include "shell/Automain.h"
 #include "shell/Editpan.h"
 #include "tests/shell/WaitIdle.h"
+#include "tests/visual/qt/AnswerDialog.h"
 #include "usergui/Parmform.h"
 #include "visual/Constval.h"
 #include "visual/Varname.h"
@@ -38,6 +39,8 @@ class PaletteEditsTest : public testing::Test {
     form_ = ShownMainForm();
     form_->resize(1200, 800);
     form_->ActViewBoth->trigger();
+    // Under a real X server the panel paints (and so lays its boxes out) only once it is exposed.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     Settle();
     Panel()->ClockHook = [this] { return now_; };
     Editor()->CBSimpleTerms->setChecked(false);
@@ -95,20 +98,6 @@ class PaletteEditsTest : public testing::Test {
     }
     return true;
   }
-  // Answers the next modal dialog with steps, waiting until it is shown.
-  void Answer(std::function<void(QWidget*)> steps) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [steps, poll] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (dialog == nullptr || !dialog->isVisible()) {
-        QTimer::singleShot(5, *poll);
-        return;
-      }
-      steps(dialog);
-    };
-    QTimer::singleShot(0, *poll);
-  }
-
   std::unique_ptr<TMainForm> form_;
   uint32_t now_ = 1000;
 };
@@ -130,7 +119,7 @@ TEST_F(PaletteEditsTest, AVariableDropOpensTheNameDialogAfterTheDrop) {
   EXPECT_TRUE(S().DialogOpen);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   bool asked = false;
-  Answer([&](QWidget* dialog) {
+  WhenShown("varname-drop", [&](QWidget* dialog) {
     asked = true;
     EXPECT_EQ(dialog, &visual::FormVarName());
     EXPECT_EQ(visual::FormVarName().Edit->text().toStdString(), letter);
@@ -175,7 +164,7 @@ TEST_F(PaletteEditsTest, TheWholeRoadFromAnEmptyPage) {
   Finish();
   ASSERT_EQ(S().RootItem->Kind, visual::dkOperator);
 
-  Answer([](QWidget*) {
+  WhenShown("varname-road", [](QWidget*) {
     QTest::keyClicks(visual::FormVarName().Edit, "x");
     QTest::keyClick(visual::FormVarName().Edit, Qt::Key_Return);
   });
@@ -183,7 +172,7 @@ TEST_F(PaletteEditsTest, TheWholeRoadFromAnEmptyPage) {
   Settle();
   Finish();
 
-  Answer([](QWidget*) {
+  WhenShown("constval-road", [](QWidget*) {
     TFormConstVal& form = visual::FormConstVal();
     static_cast<QAbstractButton*>(form.RG->Items()[visual::ctHex])->click();
     form.Edit->setText("1F");
@@ -204,7 +193,7 @@ TEST_F(PaletteEditsTest, ADoubleClickRenamesAVariable) {
   form_->CurrentPanel()->SetText("a = 1");
   Frame();
   const QPointF a = Centre(S().RootItem->Children[0]);
-  Answer([](QWidget*) {
+  WhenShown("varname-dblclick", [](QWidget*) {
     visual::FormVarName().Edit->setText("my var");
     visual::FormVarName().Button1->click();
   });
