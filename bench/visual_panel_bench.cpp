@@ -12,23 +12,25 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "bench/QtBenchMain.h"
 #include "shell/Automain.h"
 #include "shell/Editpan.h"
+#include "shell/Vishook.h"
 #include "visual/Visform.h"
 #include "visual/Vispanel.h"
 
 namespace {
 
-// Blocks of a definition call, a loop over an array and a comment; about 5,000 nodes for 250.
+// Blocks of a definition call, a loop over an array and a comment; about 5,000 nodes for 170.
 QString LongProgram(int blocks) {
   QString text = "define(f(x; a[]); a[0] = a[0] + x * 2),\nv[0] = 0,\n";
   for (int i = 0; i < blocks; ++i) {
     text += QString(
                 "/* block %1 */ i = 0,\n"
-                "while(i < 3;\n  v[i] = v[i] + sqrt(%1) * 2 - i / 4,\n  f(i; v),\n  i += 1\n),\n")
+                "while(i < 3;\n  v[i] = v[i] + sqrt(%1) * 2 - i / 4,\n  f(i; v[]),\n  i += 1\n),\n")
                 .arg(i);
   }
   return text + "v[0]\n";
@@ -42,11 +44,12 @@ int CountItems(const visual::TDisplayItem& item) {
 
 struct TEditorPage {
   explicit TEditorPage(bool shown) {
+    // The editor stays hidden during most of the set-up, so that the text is parsed only once.
     form = std::make_unique<TMainForm>();
     form->resize(1600, 900);
     form->show();
     page = form->CurrentPanel();
-    page->SetText(LongProgram(250));
+    page->SetText(LongProgram(170));
     editor = dynamic_cast<TFormVisEdit*>(page->VisualEditor);
     // "Simple Terms" off: every node is a box of its own.
     editor->CBSimpleTerms->setChecked(false);
@@ -102,14 +105,41 @@ void BM_FrameZoomedOutToShowAll(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameZoomedOutToShowAll)->Unit(benchmark::kMillisecond);
 
+// Between the two: boxes small but their texts still drawn, thousands of them in view.
+void BM_FrameZoomedToAFifth(benchmark::State& state) {
+  TEditorPage p(true);
+  p.S().View = {0.2, 0.0, 0.0, 0.2, 0.0, 0.0};
+  double dy = 0.0;
+  for (auto _ : state) {
+    dy -= 37.0;
+    if (dy < -p.S().ExtentHeight * 0.2) dy = 0.0;
+    p.S().View.Dy = dy;
+    p.Frame();
+  }
+}
+BENCHMARK(BM_FrameZoomedToAFifth)->Unit(benchmark::kMillisecond);
+
 // A new text for the page: the copies parse it, the item tree is built, the first frame lays it
 // out and draws it.
 void BM_RebuildAndFirstFrame(benchmark::State& state) {
   TEditorPage p(true);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration rebuild{};
+  Clock::duration frame{};
   for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
     p.editor->RefreshFromText(false);
+    const Clock::time_point t1 = Clock::now();
     p.Frame();
+    rebuild += t1 - t0;
+    frame += Clock::now() - t1;
   }
+  // The parts, in milliseconds per iteration.
+  auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+  };
+  state.counters["parse_and_build_ms"] = ms(rebuild);
+  state.counters["first_frame_ms"] = ms(frame);
 }
 BENCHMARK(BM_RebuildAndFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -124,6 +154,29 @@ void BM_KeyStrokeEditorShown(benchmark::State& state) {
   state.counters["ok"] = p.form->SyntaxError ? 0 : 1;
 }
 BENCHMARK(BM_KeyStrokeEditorShown)->Unit(benchmark::kMillisecond);
+
+// The same page without any visual editor: what the closed editor must not add to.
+void BM_KeyStrokeWithoutEditor(benchmark::State& state) {
+  SetVisualEditorFactory({});
+  auto form = std::make_unique<TMainForm>();
+  form->resize(1600, 900);
+  form->show();
+  TEditPanel* page = form->CurrentPanel();
+  page->SetText(LongProgram(170));
+  bool insert = true;
+  for (auto _ : state) {
+    QTextCursor c(page->MemoEdit->document()->findBlockByNumber(600));
+    if (insert) {
+      c.insertText(" ");
+    } else {
+      c.deleteChar();
+    }
+    insert = !insert;
+  }
+  state.counters["ok"] = form->SyntaxError ? 0 : 1;
+  InstallVisualEditor();
+}
+BENCHMARK(BM_KeyStrokeWithoutEditor)->Unit(benchmark::kMillisecond);
 
 void BM_KeyStrokeEditorClosed(benchmark::State& state) {
   TEditorPage p(false);

@@ -155,38 +155,42 @@ void TVisStructure::DeleteItem(TDisplayItem* item) {
   UpdateStatus();
 }
 
-bool TVisStructure::RemoveCallsOf(TDisplayItem& item, std::set<const TFunctionDef*>& defs,
-                                  bool& removed) {
+namespace {
+
+// Removes the first call in item's tree that matches (its place becomes an empty slot), with the
+// calls of what it defined; true when one went, since the tree changed under the walk.
+template <class Matches, class Collect>
+bool RemoveFirstCall(TVisStructure& panel, TDisplayItem& item, const Matches& matches,
+                     const Collect& collect, bool& removed) {
   if (item.Kind == dkUserCall) {
     auto* call = dynamic_cast<TFunctionCall*>(item.Atom);
-    if (call != nullptr && defs.count(call->Definition) != 0) {
-      CollectDefinitions(item, defs);
-      if (TDisplayItem* detached = DetachItem(item)) DeleteItem(detached);
+    if (call != nullptr && matches(*call)) {
+      collect(item);
+      if (TDisplayItem* detached = panel.DetachItem(item)) panel.DeleteItem(detached);
       removed = true;
       return true;
     }
   }
   for (TDisplayItem& child : item.Kids()) {
-    if (RemoveCallsOf(child, defs, removed)) return true;
+    if (RemoveFirstCall(panel, child, matches, collect, removed)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool TVisStructure::RemoveCallsOf(TDisplayItem& item, std::set<const TFunctionDef*>& defs,
+                                  bool& removed) {
+  return RemoveFirstCall(
+      *this, item, [&](TFunctionCall& call) { return defs.count(call.Definition) != 0; },
+      [&](TDisplayItem& call) { CollectDefinitions(call, defs); }, removed);
+}
+
 bool TVisStructure::RemoveUndefinedCalls(TDisplayItem& item, std::set<std::string>& names,
                                          bool& removed) {
-  if (item.Kind == dkUserCall) {
-    auto* call = dynamic_cast<TFunctionCall*>(item.Atom);
-    if (call != nullptr && names.count(call->NameCopy) != 0) {
-      item.CollectDefinedNames(names);
-      if (TDisplayItem* detached = DetachItem(item)) DeleteItem(detached);
-      removed = true;
-      return true;
-    }
-  }
-  for (TDisplayItem& child : item.Kids()) {
-    if (RemoveUndefinedCalls(child, names, removed)) return true;
-  }
-  return false;
+  return RemoveFirstCall(
+      *this, item, [&](TFunctionCall& call) { return names.count(call.NameCopy) != 0; },
+      [&](TDisplayItem& call) { call.CollectDefinedNames(names); }, removed);
 }
 
 void TVisStructure::Commit() {

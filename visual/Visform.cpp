@@ -121,12 +121,16 @@ void TFormVisEdit::CreateLayout() {
   CBSimpleTerms = new QCheckBox("Simple Terms", TopPanel);
   CBSimpleTerms->setObjectName("CBSimpleTerms");
   CBSimpleTerms->setChecked(true);
+  BtnHardware = new QPushButton("BtnHardware", TopPanel);
+  BtnHardware->setObjectName("BtnHardware");
+  BtnHardware->hide();
   auto* top = new QHBoxLayout(TopPanel);
   top->setContentsMargins(2, 1, 2, 1);
   top->setSpacing(13);
   top->addWidget(BtnDeleteUnconn);
   top->addWidget(CBSimpleTerms);
   top->addStretch(1);
+  top->addWidget(BtnHardware);
 
   Panel = new TVisPanel(BackPanel, this);
   StatusLabel = new QLabel(BackPanel);
@@ -188,6 +192,8 @@ void TFormVisEdit::RefreshFromText(bool useOther) {
   if (Source->PageParser == nullptr) return;
   const bool global = useOther && !Source->IsGlobalPage;
   if (Shown()) {
+    // Texts kept while hidden are older than this one: taken first, so they never come after it.
+    TakePendingTexts();
     Source->RefreshFromText(useOther);
     UpdateUserFunctions();
     return;

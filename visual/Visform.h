@@ -40,6 +40,7 @@ class TFormVisEdit : public QWidget, public TVisualEditor {
   QWidget* TopPanel;
   QPushButton* BtnDeleteUnconn;
   QCheckBox* CBSimpleTerms;
+  QPushButton* BtnHardware;  // kept hidden; it has no action yet
   QLabel* StatusLabel;
   TVisPanel* Panel;
   // The page's parser copies; made after the panel, whose structure they feed.

@@ -97,8 +97,11 @@ void TVisLayout::DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool 
     }
   }
   // Boxes that lie wholly outside the panel are laid out without drawing; they are drawn after
-  // all when the fresh layout shows them inside.
-  if (Culling && Draws(measureOnly) && item.LaidOut && !Overlaps(item.Rect, Visible)) {
+  // all when the fresh layout shows them inside. A box not laid out yet is outside when it
+  // starts beyond the panel's right or lower edge (boxes grow to the right and down).
+  const bool beyond = r.Left > Visible.Right || r.Top > Visible.Bottom;
+  if (Culling && Draws(measureOnly) &&
+      (beyond || (item.LaidOut && !Overlaps(item.Rect, Visible)))) {
     TRectF probe = r;
     DrawItem(item, probe, true, dragged, unconnected);
     if (!Overlaps(probe, Visible)) {

@@ -23,6 +23,9 @@ using visual::TVisPicture;
 
 namespace {
 
+// Text whose letters would be smaller than this (in device-independent pixels) is not drawn.
+constexpr double kLegibleTextPixels = 2.0;
+
 // Line breaks of the language's texts become the line separators that Qt's text layout breaks at.
 QString LayoutText(const std::string& text) {
   QString s = FromAnsi(text);
@@ -52,24 +55,44 @@ class TQtCanvas : public visual::TVisCanvas {
   void SetTransform(const visual::TDoubleMatrix& m) override {
     transform_ = QTransform(m.M11, m.M12, m.M21, m.M22, m.Dx, m.Dy);
     p_->setWorldTransform(transform_);
+    scale_ = std::sqrt(std::abs(m.Determinant()));
   }
 
   void FillRect(const visual::TRectF& r, TVisColor color) override {
+    if (BelowAPixel(r.Width(), r.Height())) return;
     p_->fillRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), Color(color));
   }
 
   void DrawRect(const visual::TRectF& r, TVisColor color, float width) override {
-    p_->setPen(QPen(Color(color), width));
-    p_->setBrush(Qt::NoBrush);
-    p_->drawRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    if (BelowAPixel(r.Width() + width, r.Height() + width)) return;
+    // The outline as four filled bands centred on the edges: the view never rotates, and
+    // filling is far cheaper than stroking thousands of outlines.
+    const double h = width / 2.0;
+    const QColor& c = Color(color);
+    p_->fillRect(QRectF(r.Left - h, r.Top - h, r.Width() + width, width), c);
+    p_->fillRect(QRectF(r.Left - h, r.Bottom - h, r.Width() + width, width), c);
+    p_->fillRect(QRectF(r.Left - h, r.Top + h, width, r.Height() - width), c);
+    p_->fillRect(QRectF(r.Right - h, r.Top + h, width, r.Height() - width), c);
   }
 
   void DrawLine(float x1, float y1, float x2, float y2, TVisColor color, float width,
                 bool dashed) override {
+    if (BelowAPixel(std::abs(x2 - x1) + width, std::abs(y2 - y1) + width)) return;
+    const double h = width / 2.0;
+    if (!dashed && (x1 == x2 || y1 == y2)) {
+      // Flat caps: the band ends where the line ends.
+      if (y1 == y2) {
+        p_->fillRect(QRectF(std::min(x1, x2), y1 - h, std::abs(x2 - x1), width), Color(color));
+      } else {
+        p_->fillRect(QRectF(x1 - h, std::min(y1, y2), width, std::abs(y2 - y1)), Color(color));
+      }
+      return;
+    }
     QPen pen(Color(color), width);
     if (dashed) {
+      // 2 on, 2 off; square caps give the dashes the length round ones would, without arcs.
       pen.setDashPattern({2.0, 2.0});
-      pen.setCapStyle(Qt::RoundCap);
+      pen.setCapStyle(Qt::SquareCap);
     } else {
       pen.setCapStyle(Qt::FlatCap);
     }
@@ -84,6 +107,8 @@ class TQtCanvas : public visual::TVisCanvas {
     QPolygonF polygon;
     polygon.reserve(static_cast<int>(points.size()));
     for (const visual::TPointF& pt : points) polygon << QPointF(pt.X, pt.Y);
+    const QRectF bounds = polygon.boundingRect();
+    if (BelowAPixel(bounds.width() + width, bounds.height() + width)) return;
     p_->setWorldTransform(transform_ * QTransform::fromTranslate(shiftDipX, shiftDipY));
     p_->setPen(QPen(Color(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p_->setBrush(Qt::NoBrush);
@@ -92,6 +117,8 @@ class TQtCanvas : public visual::TVisCanvas {
   }
 
   void DrawText(const visual::TMeasuredText& text, float x, float y, TVisColor color) override {
+    // Zoomed out so far that a line is shorter than two pixels: nothing readable to draw.
+    if (scale_ * 12.0 < kLegibleTextPixels) return;
     auto* native = static_cast<TQtText*>(text.Native.get());
     if (native == nullptr) {
       auto made = std::make_shared<TQtText>();
@@ -154,12 +181,18 @@ class TQtCanvas : public visual::TVisCanvas {
   }
 
  private:
+  // A shape whose extent on the screen is less than half a pixel both ways shows as nothing
+  // (a whole program zoomed out to fit draws thousands of them).
+  bool BelowAPixel(double width, double height) const {
+    return width * scale_ < 0.5 && height * scale_ < 0.5;
+  }
   const QColor& Color(TVisColor color) const { return panel_.Brushes[static_cast<int>(color)]; }
 
   TVisPanel& panel_;
   QPainter& main_;
   QPainter* p_;
   QTransform transform_;
+  double scale_ = 1.0;
   QImage layer_;
   std::unique_ptr<QPainter> layerPainter_;
   float layerOpacity_ = 1.0f;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -113,6 +114,19 @@ TEST_F(VisualEditTest, ABoxMovesOnlyPastFiftyDips) {
   EXPECT_EQ(Text(), "a=1,\nb=2");
   EXPECT_TRUE(Editor()->StatusLabel->isVisible());
   EXPECT_TRUE(Editor()->StatusLabel->text().contains("Unconnected items will not be saved!"));
+}
+
+TEST_F(VisualEditTest, DeleteUnconnectedEmptiesTheWaitingBoxes) {
+  Program("a=1,\nb=2");
+  const QPointF spot(Panel()->width() * 0.6, Panel()->height() * 0.4);
+  Drag(Centre(Root().Kids()[0].Kids()[1]), spot);
+  Drag(Centre(Root().Kids()[1]), spot + QPointF(0, 80), Qt::ShiftModifier);
+  ASSERT_EQ(S().Unconnected.size(), 2u);
+  EXPECT_TRUE(Editor()->StatusLabel->text().contains("Unconnected items will not be saved!"));
+  QTest::mouseClick(Editor()->BtnDeleteUnconn, Qt::LeftButton);
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_FALSE(Editor()->StatusLabel->text().contains("Unconnected"));
+  Frame();
 }
 
 TEST_F(VisualEditTest, ShiftCopiesOnlyWhenHeldAtTheThreshold) {

@@ -293,6 +293,42 @@ TEST_F(VisualWindowTest, ACaretMoveScrollsTheStructureToItsBox) {
   EXPECT_LT(top, Panel()->height());
 }
 
+TEST_F(VisualWindowTest, LeavingGlobalGivesThePagesItsFunctionsAnew) {
+  ASSERT_TRUE(Open("/*$$panel:Global$$*/\ndefine(g(x);x*2), define(h();1)"
+                   "/*$$panel:Calculator 1$$*/\ny=g(2)+h()"));
+  Editor()->CBSimpleTerms->setChecked(false);
+  const QTreeWidgetItem* user = Editor()->UserFunctionsNode;
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(ChildTexts(user), QStringList({"g", "h"}));
+  ASSERT_EQ(Root().Kind, visual::dkOperator);
+  const TDisplayItem& sum = Root().Kids()[1];
+  ASSERT_EQ(sum.Kids()[0].Kind, visual::dkUserCall);
+
+  // g goes from the Global program; h gets a parameter.
+  form_->PageControl->setCurrentIndex(0);
+  form_->Panel(0)->SetText("define(h(k);k)");
+  form_->PageControl->setCurrentIndex(1);
+  Settle();
+  EXPECT_EQ(ChildTexts(Editor()->UserFunctionsNode), QStringList({"h"}));
+  EXPECT_TRUE(Root().Kids()[1].Kids()[0].IsPlaceholder());
+  const TDisplayItem& h = Root().Kids()[1].Kids()[1];
+  ASSERT_EQ(h.Kind, visual::dkUserCall);
+  EXPECT_EQ(h.ChildCount, 1u);
+  Grab();
+  EXPECT_TRUE(Root().LaidOut);
+}
+
+TEST_F(VisualWindowTest, ANewPageCallsTheGlobalFunctionsFromTheStart) {
+  ASSERT_TRUE(Open("/*$$panel:Global$$*/\ndefine(g(x);x*2)/*$$panel:Calculator 1$$*/\n1"));
+  form_->NewPanel();
+  Settle();
+  form_->CurrentPanel()->SetText("y=g(1)");
+  Editor()->CBSimpleTerms->setChecked(false);
+  ASSERT_EQ(Root().Kind, visual::dkOperator);
+  EXPECT_EQ(Root().Kids()[1].Kind, visual::dkUserCall);
+  EXPECT_EQ(ChildTexts(Editor()->UserFunctionsNode), QStringList({"g"}));
+}
+
 TEST_F(VisualWindowTest, AHiddenEditorTakesTheLastGoodTextWhenShown) {
   form_->ActViewText->trigger();
   Settle();
@@ -339,6 +375,12 @@ TEST_F(VisualWindowTest, WheelZoomsAboutTheMouseAndTheRightButtonPans) {
 }
 
 TEST_F(VisualWindowTest, ThePanelShowsTheBinTheHelpAndScrollBarsAlsoAfterALostDevice) {
+  // A structure that fits needs no scroll bars.
+  ASSERT_TRUE(Open("a=1"));
+  Grab();
+  EXPECT_FALSE(Editor()->SBHoriz->isVisible());
+  EXPECT_FALSE(Editor()->SBVert->isVisible());
+
   ASSERT_TRUE(Open("define(f(x); x*2),\nv[0]=f(3)+sqrt(16)*2-1,\nwhile(v[0]<10; v[0]+=1)"));
   Editor()->CBSimpleTerms->setChecked(false);
   QImage shot = Grab();
