@@ -198,9 +198,7 @@ void TVisStructure::Commit() {
   UpdatingEditor = true;
   Complete = IsComplete(RootItem.get());
   if (Complete) {
-    std::string text;
-    RootItem->Atom->CodeText(text, 0, -1);
-    Host.SetPanelText(text);
+    Host.SetPanelText(ProgramText(RootItem->Atom));
   }
   UpdateStatus();
   UpdatingEditor = false;

@@ -58,6 +58,8 @@ void TDisplayItem::MoveTo(TDisplayItem& destination) {
   destination.LabelLayouts = std::move(LabelLayouts);
   destination.Children = std::move(Children);
   destination.CommentLayouts = std::move(CommentLayouts);
+  destination.LabelTop = LabelTop;
+  destination.CommentWidth = CommentWidth;
   Atom = nullptr;
   Clear();
 }

@@ -125,6 +125,8 @@ struct TDisplayItem {
   std::vector<TTextRef> LabelLayouts;      // the box's own texts (name, parameters, value)
   std::unique_ptr<TDisplayItem[]> Children;  // ChildCount records; children are known by address
   std::vector<TTextRef> CommentLayouts;    // the comments before, then those after
+  float LabelTop = 0.0f;      // layout scratch: the label bar's top while the content is laid out
+  float CommentWidth = 0.0f;  // layout scratch: the widest comment line before the content
 
   int MarkerCount() const { return static_cast<int>(Markers.size()); }
   std::span<TDisplayItem> Kids() { return {Children.get(), ChildCount}; }

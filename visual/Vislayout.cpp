@@ -6,6 +6,8 @@
 #include "interpreter/Operators.h"
 #include "interpreter/Parser.h"
 #include "interpreter/Userfunc.h"
+#include "visual/Visnodes.h"
+#include "visual/Visstack.h"
 #include "visual/Visstructure.h"
 
 namespace visual {
@@ -81,33 +83,26 @@ void TVisLayout::PruneTexts() {
 
 // ---- Items ----
 
+// DrawItem recurses once per level of the tree (down to the parser's deepest), so it keeps its
+// own frame small: every part that is not on the way down lives in a helper of its own.
 void TVisLayout::DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged,
                           bool unconnected) {
-  if (&item == Panel.AnimItem && !measureOnly && !dragged && !unconnected) {
-    const uint32_t t = Panel.Elapsed();
-    if (t <= kAnimationMs) {
-      TRectF full = r;
-      DrawItem(item, full, true, false, false);
-      const float w = full.Width(), h = full.Height();
-      const TPointF from = Panel.AnimStartSize;
-      r.Right = r.Left + from.X + t * (w - from.X) / kAnimationMs;
-      r.Bottom = r.Top + from.Y + t * (h - from.Y) / kAnimationMs;
-      if (Draws(measureOnly)) DrawFrame(item, r, false);
-      return;
-    }
+  if (++Depth % kLevelsPerStack == 0) {
+    RunOnFreshStack([&] { DrawItemHere(item, r, measureOnly, dragged, unconnected); });
+  } else {
+    DrawItemHere(item, r, measureOnly, dragged, unconnected);
   }
-  // Boxes that lie wholly outside the panel are laid out without drawing; they are drawn after
-  // all when the fresh layout shows them inside. A box not laid out yet is outside when it
-  // starts beyond the panel's right or lower edge (boxes grow to the right and down).
-  const bool beyond = r.Left > Visible.Right || r.Top > Visible.Bottom;
-  if (Culling && Draws(measureOnly) &&
-      (beyond || (item.LaidOut && !Overlaps(item.Rect, Visible)))) {
-    TRectF probe = r;
-    DrawItem(item, probe, true, dragged, unconnected);
-    if (!Overlaps(probe, Visible)) {
-      r = probe;
-      return;
-    }
+  --Depth;
+}
+
+void TVisLayout::DrawItemHere(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged,
+                              bool unconnected) {
+  if (&item == Panel.AnimItem && !measureOnly && !dragged && !unconnected &&
+      DrawAnimated(item, r)) {
+    return;
+  }
+  if (Culling && Draws(measureOnly) && SkipHidden(item, r, dragged, unconnected)) {
+    return;
   }
   if (&item == Panel.InsertTarget && item.LaidOut && Draws(measureOnly)) {
     Canvas->FillRect(item.Rect, TVisColor::Highlight);
@@ -116,43 +111,15 @@ void TVisLayout::DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool 
     DrawPlaceholder(item, r, measureOnly, dragged);
     return;
   }
-  TParserAtom* node = item.Atom;
-  if (node != nullptr && node->CommentsBefore != nullptr) {
-    item.CommentsBefore = static_cast<uint32_t>(node->CommentsBefore->size());
-  }
-  if (node != nullptr && node->CommentsAfter != nullptr) {
-    item.CommentsAfter = static_cast<uint32_t>(node->CommentsAfter->size());
-  }
-  if (item.CommentLayouts.empty() && item.CommentsBefore + item.CommentsAfter > 0 &&
-      node != nullptr) {
-    if (node->CommentsBefore != nullptr) {
-      for (const std::string& line : *node->CommentsBefore) {
-        item.CommentLayouts.push_back(Text(line, TVisFont::Comment));
-      }
-    }
-    if (node->CommentsAfter != nullptr) {
-      for (const std::string& line : *node->CommentsAfter) {
-        item.CommentLayouts.push_back(Text(line, TVisFont::Comment));
-      }
-    }
-  }
-  const float x0 = r.Left + kMargin;
-  float y = r.Top + kMargin;
-  float widest = 0.0f;
-  DrawComments(item, x0, y, 0, item.CommentsBefore, hpCommentBefore, measureOnly, widest);
-  const float yTop = y;
-  const TMeasuredText* label = &KindLabelText(item.Kind);
-  y = yTop + label->Height + 9.0f;
-  TRectF content{x0, r.Right, y, r.Bottom};
+  TRectF content = BeginBox(item, r, measureOnly);
   switch (item.Kind) {
     case dkFunction:
     case dkUserCall:
-      if (dynamic_cast<TNull*>(node) != nullptr) {
-        content.Right = x0;
-        content.Bottom = y - kMargin;
-        label = &KindLabelText(dkPlaceholder);
-      } else {
+      if (dynamic_cast<TNull*>(item.Atom) == nullptr) {
         DrawFunctionContent(item, content, measureOnly, dragged);
+      } else {
+        content.Right = content.Left;
+        content.Bottom = content.Top - kMargin;
       }
       break;
     case dkDefine:
@@ -179,16 +146,81 @@ void TVisLayout::DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool 
     default:
       break;
   }
+  EndBox(item, r, content, measureOnly, unconnected);
+}
+
+bool TVisLayout::DrawAnimated(TDisplayItem& item, TRectF& r) {
+  const uint32_t t = Panel.Elapsed();
+  if (t > kAnimationMs) return false;
+  // The full size first (it also gives the subtree its rectangles), then the box in between.
+  TRectF full = r;
+  DrawItem(item, full, true, false, false);
+  const float w = full.Width(), h = full.Height();
+  const TPointF from = Panel.AnimStartSize;
+  r.Right = r.Left + from.X + t * (w - from.X) / kAnimationMs;
+  r.Bottom = r.Top + from.Y + t * (h - from.Y) / kAnimationMs;
+  if (Canvas != nullptr) DrawFrame(item, r, false);
+  return true;
+}
+
+bool TVisLayout::SkipHidden(TDisplayItem& item, TRectF& r, bool dragged, bool unconnected) {
+  // Boxes that lie wholly outside the panel are laid out without drawing; they are drawn after
+  // all when the fresh layout shows them inside. A box not laid out yet is outside when it
+  // starts beyond the panel's right or lower edge (boxes grow to the right and down).
+  const bool beyond = r.Left > Visible.Right || r.Top > Visible.Bottom;
+  if (!beyond && (!item.LaidOut || Overlaps(item.Rect, Visible))) return false;
+  TRectF probe = r;
+  DrawItem(item, probe, true, dragged, unconnected);
+  if (Overlaps(probe, Visible)) return false;
+  r = probe;
+  return true;
+}
+
+TRectF TVisLayout::BeginBox(TDisplayItem& item, const TRectF& r, bool measureOnly) {
+  TParserAtom* node = item.Atom;
+  if (node != nullptr && node->CommentsBefore != nullptr) {
+    item.CommentsBefore = static_cast<uint32_t>(node->CommentsBefore->size());
+  }
+  if (node != nullptr && node->CommentsAfter != nullptr) {
+    item.CommentsAfter = static_cast<uint32_t>(node->CommentsAfter->size());
+  }
+  if (item.CommentLayouts.empty() && item.CommentsBefore + item.CommentsAfter > 0 &&
+      node != nullptr) {
+    for (auto* list : {node->CommentsBefore, node->CommentsAfter}) {
+      if (list == nullptr) continue;
+      for (const std::string& line : *list) item.CommentLayouts.push_back(Text(line, TVisFont::Comment));
+    }
+  }
+  const float x0 = r.Left + kMargin;
+  float y = r.Top + kMargin;
+  float widest = 0.0f;
+  DrawComments(item, x0, y, 0, item.CommentsBefore, hpCommentBefore, measureOnly, widest);
+  // Kept in the item until EndBox: the walk between may nest deeply, and the item is the one
+  // record that survives it without costing stack.
+  item.LabelTop = y;
+  item.CommentWidth = widest;
+  const TMeasuredText& label = KindLabelText(item.Kind);
+  y += label.Height + 9.0f;
+  return {x0, r.Right, y, r.Bottom};
+}
+
+void TVisLayout::EndBox(TDisplayItem& item, TRectF& r, const TRectF& content, bool measureOnly,
+                        bool unconnected) {
+  const float x0 = r.Left + kMargin;
+  const float yTop = item.LabelTop;
+  const bool nul = (item.Kind == dkFunction || item.Kind == dkUserCall) &&
+                   dynamic_cast<TNull*>(item.Atom) != nullptr;
+  const TMeasuredText& label = KindLabelText(nul ? dkPlaceholder : item.Kind);
+  float widest = item.CommentWidth;
   float y2 = content.Bottom;
   DrawComments(item, x0, y2, item.CommentsBefore, item.CommentsAfter, hpCommentAfter, measureOnly,
                widest);
-  const float right =
-      std::max({content.Right, x0 + 16.0f + label->Width, x0 + widest});
+  const float right = std::max({content.Right, x0 + 16.0f + label.Width, x0 + widest});
   if (Draws(measureOnly)) {
-    const float barBottom = yTop + 4.0f + label->Height;
+    const float barBottom = yTop + 4.0f + label.Height;
     const TVisColor color = KindColor(item.Kind);
     Canvas->FillRect({x0 + 12.0f, right, yTop, barBottom}, color);
-    Canvas->DrawText(*label, x0 + 14.0f, yTop + 2.0f, TVisColor::White);
+    Canvas->DrawText(label, x0 + 14.0f, yTop + 2.0f, TVisColor::White);
     item.MenuRect = {x0 - 2.0f, x0 + 12.0f, yTop, barBottom};
     TVisColor lines = color;
     if (Panel.HitPart == hpMenuBox && &item == Panel.HoverItem) {
@@ -196,7 +228,7 @@ void TVisLayout::DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool 
       Canvas->DrawRect(item.MenuRect, TVisColor::Black, 1.0f);
       lines = TVisColor::White;
     }
-    const float q = (4.0f + label->Height) / 7.0f;
+    const float q = (4.0f + label.Height) / 7.0f;
     for (float at : {q + 1.0f, 3.0f * q + 1.0f, 5.0f * q + 1.0f}) {
       Canvas->DrawLine(x0, yTop + at, x0 + 10.0f, yTop + at, lines, 2.0f, false);
     }
@@ -390,18 +422,20 @@ void TVisLayout::DrawOperatorContent(TDisplayItem& item, TRectF& r, bool measure
   }
   const TMeasuredText& symbol = *item.LabelLayouts[0];
   const float x = r.Left, y = r.Top;
-  TRectF c1{x, x, y, y};
-  DrawItem(item.Children[0], c1, measureOnly, dragged, false);
-  const float x2 = c1.Right + 10.0f + symbol.Width;
-  TRectF c2{x2, x2, y, y};
-  DrawItem(item.Children[1], c2, measureOnly, dragged, false);
+  // One position record for both operands keeps this frame small on deep operator chains.
+  TRectF c{x, x, y, y};
+  DrawItem(item.Children[0], c, measureOnly, dragged, false);
+  const float leftRight = c.Right, leftBottom = c.Bottom;
+  const float x2 = leftRight + 10.0f + symbol.Width;
+  c = {x2, x2, y, y};
+  DrawItem(item.Children[1], c, measureOnly, dragged, false);
   if (Draws(measureOnly)) {
     const float sy =
-        std::max(y, y + (std::min(c1.Bottom, c2.Bottom) - y) / 2.0f - symbol.Height / 2.0f);
-    Canvas->DrawText(symbol, c1.Right + 5.0f, sy, TVisColor::Black);
+        std::max(y, y + (std::min(leftBottom, c.Bottom) - y) / 2.0f - symbol.Height / 2.0f);
+    Canvas->DrawText(symbol, leftRight + 5.0f, sy, TVisColor::Black);
   }
-  r.Right = c2.Right;
-  r.Bottom = std::max(c1.Bottom, c2.Bottom);
+  r.Right = c.Right;
+  r.Bottom = std::max(leftBottom, c.Bottom);
 }
 
 namespace {
@@ -435,9 +469,7 @@ void TVisLayout::DrawConstantContent(TDisplayItem& item, TRectF& r, bool measure
 void TVisLayout::DrawTermContent(TDisplayItem& item, TRectF& r, bool measureOnly) {
   if (item.Atom == nullptr) return;
   if (item.LabelLayouts.empty()) {
-    std::string text;
-    item.Atom->CodeText(text, 0, -1);
-    item.LabelLayouts.push_back(Text(text, TVisFont::Normal));
+    item.LabelLayouts.push_back(Text(ProgramText(item.Atom), TVisFont::Normal));
   }
   DrawSingleText(Draws(measureOnly) ? Canvas : nullptr, *item.LabelLayouts[0], r);
 }

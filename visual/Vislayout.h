@@ -111,17 +111,17 @@ class TVisLayout {
   size_t MeasuredTextCount() const { return Measured.size(); }
 
   // r: left and top on entry, right and bottom on return.
-  void DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged, bool unconnected);
+  [[gnu::noinline]] void DrawItem(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged, bool unconnected);
   void DrawFrame(TDisplayItem& item, const TRectF& box, bool unconnected);
 
-  void DrawFunctionContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
-  void DrawDefineContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
-  void DrawOperatorContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
-  void DrawVariableContent(TDisplayItem& item, TRectF& r, bool measureOnly);
-  void DrawConstantContent(TDisplayItem& item, TRectF& r, bool measureOnly);
-  void DrawArrayContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
-  void DrawSequenceContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
-  void DrawTermContent(TDisplayItem& item, TRectF& r, bool measureOnly);
+  [[gnu::noinline]] void DrawFunctionContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
+  [[gnu::noinline]] void DrawDefineContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
+  [[gnu::noinline]] void DrawOperatorContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
+  [[gnu::noinline]] void DrawVariableContent(TDisplayItem& item, TRectF& r, bool measureOnly);
+  [[gnu::noinline]] void DrawConstantContent(TDisplayItem& item, TRectF& r, bool measureOnly);
+  [[gnu::noinline]] void DrawArrayContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
+  [[gnu::noinline]] void DrawSequenceContent(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
+  [[gnu::noinline]] void DrawTermContent(TDisplayItem& item, TRectF& r, bool measureOnly);
   TRectF DrawPlusMarker(bool measureOnly, float left, float top, bool hot);
   TRectF DrawMinusMarker(bool measureOnly, float left, float top, bool hot);
 
@@ -134,7 +134,17 @@ class TVisLayout {
   TTextRef KindLabels[kKindCount];
   size_t PruneAt = 4096;
 
+  int Depth = 0;  // of the DrawItem walk under way
+
+  [[gnu::noinline]] void DrawItemHere(TDisplayItem& item, TRectF& r, bool measureOnly,
+                                      bool dragged, bool unconnected);
   bool Draws(bool measureOnly) const { return !measureOnly && Canvas != nullptr; }
+  // The parts of DrawItem off its recursive path, out of line so its frame stays small.
+  [[gnu::noinline]] bool DrawAnimated(TDisplayItem& item, TRectF& r);
+  [[gnu::noinline]] bool SkipHidden(TDisplayItem& item, TRectF& r, bool dragged, bool unconnected);
+  [[gnu::noinline]] TRectF BeginBox(TDisplayItem& item, const TRectF& r, bool measureOnly);
+  [[gnu::noinline]] void EndBox(TDisplayItem& item, TRectF& r, const TRectF& content,
+                                bool measureOnly, bool unconnected);
   void DrawPlaceholder(TDisplayItem& item, TRectF& r, bool measureOnly, bool dragged);
   void DrawComments(TDisplayItem& item, float x, float& y, uint32_t first, uint32_t count,
                     int hotPart, bool measureOnly, float& widest);

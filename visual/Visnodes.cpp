@@ -6,6 +6,7 @@
 #include "interpreter/Operands.h"
 #include "interpreter/Parser.h"
 #include "interpreter/Userfunc.h"
+#include "visual/Visstack.h"
 
 namespace visual {
 
@@ -51,6 +52,19 @@ TSlotResult StoreSlot(TParserAtom* node, uint32_t index, TParserAtom* atom,
   }
   if (previous != nullptr) *previous = old;
   return TSlotResult::Done;
+}
+
+std::string ProgramText(TParserAtom* node) {
+  std::string text;
+  if (node == nullptr) return text;
+  size_t count = 0;
+  VisitNodesPostOrder(node, [&](TParserAtom*, TParserAtom*, uint32_t) { ++count; });
+  if (count < kLevelsPerStack) {
+    node->CodeText(text, 0, -1);
+  } else {
+    RunOnFreshStack([&] { node->CodeText(text, 0, -1); }, size_t{256} << 20);
+  }
+  return text;
 }
 
 void VisitNodesPostOrder(TParserAtom* root,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "interpreter/Atoms.h"
 
@@ -25,6 +26,9 @@ TParserAtom* SlotAt(TParserAtom* node, uint32_t index);
 // Stores atom into the slot; previous receives what it held (never deleted here).
 TSlotResult StoreSlot(TParserAtom* node, uint32_t index, TParserAtom* atom,
                       TParserAtom** previous = nullptr);
+// The node's program text (indent 0, no context priority). A large subtree is written on a stack
+// of its own: the core writes trees recursively, and they may be as deep as the parser allows.
+std::string ProgramText(TParserAtom* node);
 // Calls visit(node, parent, slot) for every node of the tree, children before their parent, so a
 // visitor may delete what it is given. parent is null for root.
 void VisitNodesPostOrder(TParserAtom* root,

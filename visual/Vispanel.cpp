@@ -33,6 +33,14 @@ QString LayoutText(const std::string& text) {
   return s;
 }
 
+// Texts wrap at word boundaries, and a word longer than the width where it must: measured and
+// drawn alike.
+QTextOption WrapOption() {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return option;
+}
+
 // A text's laid-out form, made on its first draw and kept with the measured text.
 struct TQtText {
   QStaticText Text;
@@ -126,6 +134,7 @@ class TQtCanvas : public visual::TVisCanvas {
       made->Text.setText(LayoutText(text.Text));
       made->Text.setTextFormat(Qt::PlainText);
       made->Text.setTextWidth(text.MaxWidth > 0.0f ? text.MaxWidth : -1.0);
+      made->Text.setTextOption(WrapOption());
       made->Text.setPerformanceHint(QStaticText::AggressiveCaching);
       native = made.get();
       text.Native = std::move(made);
@@ -309,9 +318,7 @@ const QImage& TVisPanel::Picture(TVisPicture picture) const {
 visual::TTextSize TVisPanel::Measure(const std::string& text, TVisFont font, float maxWidth,
                                      float maxHeight) {
   QTextLayout layout(LayoutText(text), FontOf(font));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
+  layout.setTextOption(WrapOption());
   layout.setCacheEnabled(false);
   float width = 0.0f;
   float height = 0.0f;

@@ -329,6 +329,27 @@ TEST_F(VisualWindowTest, ANewPageCallsTheGlobalFunctionsFromTheStart) {
   EXPECT_EQ(ChildTexts(Editor()->UserFunctionsNode), QStringList({"g"}));
 }
 
+TEST_F(VisualWindowTest, TheDeepestProgramTheParserTakesShowsBothWays) {
+  // A chain of 9,999 additions: as deep as a parse may build.
+  QByteArray chain = "1";
+  for (int i = 1; i < 9999; ++i) chain += "+1";
+  ASSERT_TRUE(Open(chain));
+  ASSERT_FALSE(form_->SyntaxError);
+  EXPECT_EQ(Root().Kind, visual::dkTerm);
+  Grab();
+  Editor()->CBSimpleTerms->setChecked(false);
+  ASSERT_EQ(Root().Kind, visual::dkOperator);
+  Grab();
+  EXPECT_TRUE(Root().LaidOut);
+  EXPECT_TRUE(Editor()->SBVert->isVisible());
+  // A hover deep inside is found.
+  QTest::mouseMove(Panel(), QPoint(Panel()->width() / 2, Panel()->height() / 2));
+  EXPECT_NE(S().HoverItem, nullptr);
+  Editor()->CBSimpleTerms->setChecked(true);
+  Grab();
+  EXPECT_EQ(Root().Kind, visual::dkTerm);
+}
+
 TEST_F(VisualWindowTest, AHiddenEditorTakesTheLastGoodTextWhenShown) {
   form_->ActViewText->trigger();
   Settle();
