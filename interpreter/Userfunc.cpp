@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "interpreter/Operands.h"
 #include "interpreter/Parser.h"
+#include "platform/Memorybudget.h"
 #include "platform/Thread.h"
 
 namespace TolvoParser {
@@ -123,6 +125,9 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     info->SetError("Functioncall: recursion too deep");
     return;
   }
+  // Each activation also keeps the caller's values; a recursion that copies large ones stops
+  // here before the machine runs out of memory.
+  if (!platform::MemoryFits(0)) throw std::bad_alloc();
   const int n = NumArgs();
   std::vector<std::unique_ptr<TVarEntryBase>> temporaries;
   temporaries.reserve(n);
@@ -142,7 +147,11 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
       } else if (static_cast<TOpArray*>(operand)->Entry == nullptr) {
         info->SetError("Functioncall: Array not found.");
       } else {
-        static_cast<TArrayEntry*>(temporary)->Append(static_cast<TOpArray*>(operand)->Entry);
+        // A copy cut short would run the body on a part of the array.
+        TArrayEntry* source = static_cast<TOpArray*>(operand)->Entry;
+        if (static_cast<TArrayEntry*>(temporary)->Append(source) != source->Length) {
+          throw std::bad_alloc();
+        }
       }
     } else {
       TReturnValue value;

@@ -6,23 +6,56 @@
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
 namespace {
 constexpr int kBlock = 128;
 
-// A zero-filled block of n cells, or null when it cannot be had.
+int64_t CellBytes(int n) { return static_cast<int64_t>(sizeof(double)) * n; }
+
+// A zero-filled block of n cells counted against the memory budget, or null when it does not
+// fit the budget or cannot be had.
 double* NewCells(int n) {
+  if (!platform::MemoryFits(static_cast<uint64_t>(CellBytes(n)))) return nullptr;
   auto* cells = new (std::nothrow) double[n];
-  if (cells != nullptr) std::fill(cells, cells + n, 0.0);
+  if (cells == nullptr) return nullptr;
+  platform::ChargeMemory(CellBytes(n));
+  std::fill(cells, cells + n, 0.0);
   return cells;
 }
+
+// The same where a failure ends the run like any exhausted allocation.
+double* NewCellsOrThrow(int n) {
+  double* cells = NewCells(n);
+  if (cells == nullptr) throw std::bad_alloc();
+  return cells;
+}
+
+// Frees a block of capacity cells made by NewCells and gives its charge back.
+void FreeCells(double* cells, int capacity) {
+  if (cells == nullptr) return;
+  delete[] cells;
+  platform::ChargeMemory(-CellBytes(capacity));
+}
+
+// The block of an empty text holds no heap memory.
+const size_t kInlineTextCapacity = std::string().capacity();
 }  // namespace
 
 // ---- TVarEntry ----
 
 TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name)) {}
+
+TVarEntry::~TVarEntry() { platform::ChargeMemory(-static_cast<int64_t>(ChargedText)); }
+
+void TVarEntry::RechargeText() {
+  const size_t held = Text.capacity() > kInlineTextCapacity ? Text.capacity() : 0;
+  if (held == ChargedText) return;
+  platform::ChargeMemory(static_cast<int64_t>(held) - static_cast<int64_t>(ChargedText));
+  ChargedText = held;
+}
 
 TVarEntryBase* TVarEntry::SaveCopy() {
   auto* copy = new TVarEntry(Name);
@@ -30,7 +63,9 @@ TVarEntryBase* TVarEntry::SaveCopy() {
   copy->Number = Number;
   copy->Text = std::move(Text);
   copy->IsString = IsString;
+  copy->RechargeText();
   Clear();
+  RechargeText();
   return copy;
 }
 
@@ -54,6 +89,7 @@ bool TVarEntry::TakeFrom(TVarEntryBase* other) {
   Number = o->Number;
   Text = std::move(o->Text);
   IsString = o->IsString;
+  RechargeText();
   delete other;
   return true;
 }
@@ -65,6 +101,7 @@ bool TVarEntry::AssignFrom(TVarEntryBase* other) {
   Number = o->Number;
   Text = o->Text;
   IsString = o->IsString;
+  RechargeText();
   return true;
 }
 
@@ -73,11 +110,12 @@ void TVarEntry::SetString(std::string text) {
   Number = platform::TextToNumber(text);
   Text = std::move(text);
   HasValue = true;
+  RechargeText();
 }
 
 // ---- TArrayEntry ----
 
-TArrayEntry::~TArrayEntry() { delete[] Data; }
+TArrayEntry::~TArrayEntry() { FreeCells(Data, Capacity); }
 
 TVarEntryBase* TArrayEntry::SaveCopy() {
   auto* copy = new TArrayEntry(Name);
@@ -93,9 +131,8 @@ TVarEntryBase* TArrayEntry::SaveCopy() {
 TVarEntryBase* TArrayEntry::Copy() {
   auto* copy = new TArrayEntry(Name);
   if (Data != nullptr) {
-    copy->Data = new double[Capacity];  // a failure here ends the run like any exception
+    copy->Data = NewCellsOrThrow(Capacity);
     std::copy(Data, Data + Length, copy->Data);
-    std::fill(copy->Data + Length, copy->Data + Capacity, 0.0);
   }
   copy->Length = Length;
   copy->Capacity = Capacity;
@@ -105,7 +142,7 @@ TVarEntryBase* TArrayEntry::Copy() {
 bool TArrayEntry::TakeFrom(TVarEntryBase* other) {
   if (other->Kind() != VarArray) return false;
   auto* o = static_cast<TArrayEntry*>(other);
-  delete[] Data;
+  FreeCells(Data, Capacity);
   Data = o->Data;
   Length = o->Length;
   Capacity = o->Capacity;
@@ -121,13 +158,12 @@ bool TArrayEntry::AssignFrom(TVarEntryBase* other) {
   auto* o = static_cast<TArrayEntry*>(other);
   if (o == this) return true;
   if ((Data != nullptr && o->Data == nullptr) || o->Capacity != Capacity) {
-    delete[] Data;
+    FreeCells(Data, Capacity);
     Data = nullptr;
+    Length = 0;
+    Capacity = 0;
   }
-  if (o->Data != nullptr && Data == nullptr) {
-    Data = new double[o->Capacity];
-    std::fill(Data, Data + o->Capacity, 0.0);
-  }
+  if (o->Data != nullptr && Data == nullptr) Data = NewCellsOrThrow(o->Capacity);
   Length = o->Length;
   Capacity = o->Capacity;
   if (o->Data != nullptr) std::copy(o->Data, o->Data + o->Length, Data);
@@ -139,7 +175,7 @@ bool TArrayEntry::Reserve(int n) {
   const int c = (n + kBlock - 1) / kBlock * kBlock;
   if (c == Capacity) return true;
   if (c == 0) {
-    delete[] Data;
+    FreeCells(Data, Capacity);
     Data = nullptr;
     Capacity = 0;
     return true;
@@ -149,7 +185,7 @@ bool TArrayEntry::Reserve(int n) {
   if (Data != nullptr) {
     // All old cells travel, also those beyond the length: regrowing shows them again.
     std::copy(Data, Data + std::min(Capacity, c), cells);
-    delete[] Data;
+    FreeCells(Data, Capacity);
   }
   Data = cells;
   Capacity = c;

@@ -1,6 +1,7 @@
 // Variables (scalars and arrays of doubles) and the variable table of a parser.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <set>
 #include <stack>
@@ -41,9 +42,12 @@ class TVarEntryBase {
   virtual ~TVarEntryBase() = default;
 };
 
+// The heap blocks of texts and arrays held by entries (saved copies of a recursion's frames
+// among them) are counted against the memory budget.
 class TVarEntry : public TVarEntryBase {
  public:
   explicit TVarEntry(std::string name);
+  ~TVarEntry() override;
 
   double Number = 0.0;
   std::string Text;
@@ -64,6 +68,11 @@ class TVarEntry : public TVarEntryBase {
     IsString = false;
     Text.clear();
   }
+
+ private:
+  size_t ChargedText = 0;  // the bytes of Text's block that the memory budget counts
+  // Counts Text's block as it is now; called wherever the block may have changed.
+  void RechargeText();
 };
 
 class TArrayEntry : public TVarEntryBase {
@@ -83,7 +92,7 @@ class TArrayEntry : public TVarEntryBase {
   bool AssignFrom(TVarEntryBase* other) override;
 
   // Capacity becomes n rounded up to a multiple of 128. False (nothing changed) when n is beyond
-  // kMaxArrayLength or the block cannot be allocated.
+  // kMaxArrayLength or the block cannot be allocated or does not fit the memory budget.
   bool Reserve(int n);
   bool SetLength(int n);
   bool SetAt(int i, double x) {

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "interpreter/Operands.h"
+#include "platform/Memorybudget.h"
 #include "tests/interpreter/ParsedProgram.h"
+#include "tests/platform/SmallBudget.h"
 
 using namespace kxtest;
 
@@ -272,6 +274,41 @@ TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   ASSERT_NE(def, nullptr);
   EXPECT_TRUE(def->Body->Vars.Saved.empty());  // every activation restored its frame
   EXPECT_GT(p.GlobalNumber("$depth"), 100);
+}
+
+// Runs that would take ever more memory end at the budget with an error, and every byte they
+// held is given back with their variables.
+TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
+  const std::string failedStore =
+      "Error: = operator: error setting a value (maybe negative array index)";
+  const struct {
+    const char* program;
+    std::string result;
+  } cases[] = {
+      // Each activation saves its caller's copy of the value.
+      {"define(f(a); f(a)), f(str(1; 50000; 0))", "Error: Exception in parser thread, stopped"},
+      {"define(f(v[]); f(v[])), a[49999] = 1, f(a[])",
+       "Error: Exception in parser thread, stopped"},
+      {"s = 'x', while(1; s = s + s)", failedStore},
+      {"while(1; a[length(a[]) * 2 + 1] = 1)", failedStore},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const int64_t before = platform::ChargedMemory();
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.program)) << p.Parser.ErrorText;
+    {
+      TSmallBudget budget(4 * kMiB);
+      EXPECT_EQ(p.Run(), c.result);
+    }
+    if (auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom)) {
+      if (auto* def = dynamic_cast<TFunctionDef*>(seq->Args[0])) {
+        EXPECT_TRUE(def->Body->Vars.Saved.empty());
+      }
+    }
+    p.Parser.Clear();
+    EXPECT_EQ(platform::ChargedMemory(), before);
+  }
 }
 
 TEST(UserFunctionRun, ArgumentsAreReadBeforeTheBodyRuns) {
