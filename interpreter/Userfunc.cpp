@@ -85,6 +85,7 @@ TAtomHierarchy* TFunctionDef::BuildHierarchy() {
 
 TParserAtom* TFunctionDef::Clone(TGlobalFuncHandler* functions) {
   auto* copy = new TFunctionDef(Name, Body, functions);
+  copy->StackReserve = StackReserve;
   for (TVarEntryBase* param : Params) copy->Params.push_back(param->Copy());
   copy->MakeCreator();
   // A call of the function in its own body binds to what the table holds under the name while the
@@ -121,7 +122,7 @@ bool TFunctionCall::CheckArgs() {
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run.
-  if (platform::RemainingStack() < kCallStackReserve) {
+  if (platform::RemainingStack() < Definition->StackReserve) {
     info->SetError("Functioncall: recursion too deep");
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "interpreter/Operands.h"
@@ -129,14 +130,14 @@ TVarEntryBase* TArrayEntry::SaveCopy() {
 }
 
 TVarEntryBase* TArrayEntry::Copy() {
-  auto* copy = new TArrayEntry(Name);
+  auto copy = std::make_unique<TArrayEntry>(Name);
   if (Data != nullptr) {
     copy->Data = NewCellsOrThrow(Capacity);
     std::copy(Data, Data + Length, copy->Data);
   }
   copy->Length = Length;
   copy->Capacity = Capacity;
-  return copy;
+  return copy.release();
 }
 
 bool TArrayEntry::TakeFrom(TVarEntryBase* other) {

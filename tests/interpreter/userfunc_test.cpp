@@ -6,6 +6,7 @@
 
 #include "interpreter/Operands.h"
 #include "platform/Memorybudget.h"
+#include "platform/Thread.h"
 #include "tests/interpreter/ParsedProgram.h"
 #include "tests/platform/SmallBudget.h"
 
@@ -274,6 +275,30 @@ TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   ASSERT_NE(def, nullptr);
   EXPECT_TRUE(def->Body->Vars.Saved.empty());  // every activation restored its frame
   EXPECT_GT(p.GlobalNumber("$depth"), 100);
+}
+
+// A body whose own tree is thousands of levels deep takes that much stack on every call: the
+// guard leaves room for it, in every build, and the recursion ends with the error.
+TEST(UserFunctionRun, RecursionGuardLeavesRoomForADeepBody) {
+  std::string chain;
+  for (int i = 0; i < 9975; ++i) chain += "+1";
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(f(n); if(n <= 0; 0; f(n - 1)" + chain + ")), f(1000000)"))
+      << p.Parser.ErrorText;
+  auto runWithStack = [&p](size_t stack) {
+    std::string result;
+    platform::LargeStackThread worker(stack, [&] { result = p.Run(); });
+    worker.Resume();
+    worker.Join();
+    return result;
+  };
+  // The first call finds little more than the plain reserve left: the body must not start.
+  EXPECT_EQ(runWithStack(kCallStackReserve + (256u << 10)),
+            "Error: Functioncall: recursion too deep");
+  EXPECT_EQ(runWithStack(size_t{512} << 20), "Error: Functioncall: recursion too deep");
+  // A shallow recursion of the same body finishes.
+  ASSERT_TRUE(p.Parse("define(f(n); if(n <= 0; 0; f(n - 1)" + chain + ")), f(3)"));
+  EXPECT_EQ(runWithStack(size_t{512} << 20), "29925");
 }
 
 // Runs that would take ever more memory end at the budget with an error, and every byte they
