@@ -122,7 +122,11 @@ bool TFunctionCall::CheckArgs() {
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run.
-  if (platform::RemainingStack() < Definition->StackReserve) {
+  bool tooDeep = platform::RemainingStack() < Definition->StackReserve;
+#ifdef KX_THREAD_SANITIZER
+  tooDeep = tooDeep || platform::UsedStack() > kTracedStackLimit;
+#endif
+  if (tooDeep) {
     info->SetError("Functioncall: recursion too deep");
     return;
   }

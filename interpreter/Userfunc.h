@@ -26,6 +26,19 @@ constexpr size_t kCallStackReserve = 4u << 20;
 #define KX_SANITIZER_FRAMES
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define KX_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KX_THREAD_SANITIZER
+#endif
+#endif
+#ifdef KX_THREAD_SANITIZER
+// ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
+// before a large stack is used up: calls stop once this much of the stack is in use (its
+// thread-local block, at the top, counts too).
+constexpr size_t kTracedStackLimit = 2u << 20;
+#endif
 #ifdef KX_SANITIZER_FRAMES
 constexpr size_t kStackPerTreeLevel = 4u << 10;
 #else
