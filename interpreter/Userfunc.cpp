@@ -241,11 +241,26 @@ void TGlobalFuncHandler::RemoveFunction(TFunctionDef* def) {
   auto found = std::find(Functions.begin(), Functions.end(), def);
   if (found == Functions.end()) return;
   Functions.erase(found);
+  ReleaseName(def);
+}
+
+void TGlobalFuncHandler::RenameFunction(TFunctionDef* def, const std::string& name) {
+  if (std::find(Functions.begin(), Functions.end(), def) == Functions.end()) {
+    def->Name = name;
+    return;
+  }
+  ReleaseName(def);
+  def->Name = name;
+  ByName[name] = def;
+}
+
+void TGlobalFuncHandler::ReleaseName(const TFunctionDef* def) {
   auto entry = ByName.find(def->Name);
   if (entry == ByName.end() || entry->second != def) return;
   // Another registered definition of the name (one of the Global program, say) takes it back.
-  auto latest = std::find_if(Functions.rbegin(), Functions.rend(),
-                             [def](const TFunctionDef* other) { return other->Name == def->Name; });
+  auto latest = std::find_if(Functions.rbegin(), Functions.rend(), [def](const TFunctionDef* other) {
+    return other != def && other->Name == def->Name;
+  });
   if (latest != Functions.rend()) {
     entry->second = *latest;
   } else {

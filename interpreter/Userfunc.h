@@ -107,7 +107,14 @@ class TGlobalFuncHandler {
   void AddFunction(TFunctionDef* def);
   // The name keeps pointing to another definition of it while one is still registered.
   void RemoveFunction(TFunctionDef* def);
+  // The definition keeps its place; its old name goes back to another definition of it, as on
+  // removal, and the new name points to it. A definition this table does not hold is only renamed.
+  void RenameFunction(TFunctionDef* def, const std::string& name);
   TFunctionDef* FindUserFunction(const std::string& name) const;
+
+ private:
+  // Points def's name at the most recent other definition of it, or drops the name.
+  void ReleaseName(const TFunctionDef* def);
 };
 
 }  // namespace TolvoParser

@@ -2,6 +2,7 @@
 // connects it and places it in its menu and, where it has a button, in the tool bar. A new
 // action is one more block in the section of its menu.
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -36,6 +37,7 @@ void TMainForm::CreateActions() {
   QMenu* edit = bar->addMenu("&Edit");
   QMenu* calc = bar->addMenu("&Calculation");
   QMenu* panel = bar->addMenu("&Panel");
+  QMenu* view = bar->addMenu("&View");
   QMenu* help = bar->addMenu("&Help");
   QToolBar* tools = addToolBar("Tools");
   tools->setObjectName("ActionToolBar");
@@ -172,6 +174,25 @@ void TMainForm::CreateActions() {
   SetHint(ActRename, "Rename the tabsheet label of the current panel");
   connect(ActRename, &QAction::triggered, this, &TMainForm::RenamePanel);
   panel->addAction(ActRename);
+
+  tools->addSeparator();
+
+  // ---- View ----
+  // One radio group: the share of the page that the visual editor takes.
+  auto* views = new QActionGroup(this);
+  auto viewAction = [&](const char* icon, const char* caption, float ratio) {
+    auto* action = new QAction(Icon(icon), caption, this);
+    action->setCheckable(true);
+    action->setActionGroup(views);
+    connect(action, &QAction::triggered, this, [this, ratio] { SetViewRatio(ratio); });
+    view->addAction(action);
+    tools->addAction(action);
+    return action;
+  };
+  ActViewText = viewAction("viewtext", "&View Text", 0.0f);
+  ActViewVisual = viewAction("viewvisual", "V&iew Visual", 1.0f);
+  ActViewBoth = viewAction("viewboth", "Vi&ew Both", 2.0f / 3.0f);
+  ActViewText->setChecked(true);
 
   // ---- Help ----
   Action1 = new QAction("&User Manual...", this);

@@ -105,6 +105,9 @@ class TMainForm : public QMainWindow {
   QAction* ActNewPanel;
   QAction* ActDelPanel;
   QAction* ActRename;
+  QAction* ActViewText;
+  QAction* ActViewVisual;
+  QAction* ActViewBoth;
   QAction* Action1;
   QAction* ActAbout;
 
@@ -135,6 +138,10 @@ class TMainForm : public QMainWindow {
   void RenamePanel();
   void SetCaretPos(int textPosition);
   void SetPanelText(const QString& text);
+  // The visual editor's program text for its own page, which need not be the page shown.
+  void SetPageText(TEditPanel* page, const QString& text);
+  // The share of the current page's width given to its visual editor (the View actions).
+  void SetViewRatio(float ratio);
   // Shows the help of the first built-in whose entry begins with name (F1 on a page).
   void ShowHelpFor(const std::string& name);
   // The path on the command line (arguments after the program, joined by blanks).
@@ -184,6 +191,8 @@ class TMainForm : public QMainWindow {
   void FileOpenExecute();
   void InsertGuiCode();
   void PageControlChange(int index);
+  // Every calculator page's visual editor takes the Global program anew.
+  void RefreshEditors();
   bool HandleDrag(QEvent* event);
   // Parsing and colouring.
   TShellParser* ParserOf(TEditPanel* page) const;

@@ -17,6 +17,7 @@
 #include "shell/Document.h"
 #include "shell/Editpan.h"
 #include "shell/Renamepanel.h"
+#include "shell/Vishook.h"
 
 namespace {
 const char* const kFileFilter = "KXV macro files (*.kxm);;All files (*.*)";
@@ -52,12 +53,16 @@ TEditPanel* TMainForm::AddPanel(const QString& caption, bool isGlobal) {
   page->OnTextChange = [this](TEditPanel* p) { PanelChanged(p); };
   page->OnHelpRequest = [this](TEditPanel*, const std::string& name) { ShowHelpFor(name); };
   page->OnCaretMove = [this](TEditPanel*, int position) { ShowAtomAtCaret(position); };
+  page->OnEditorText = [this](TEditPanel* p, const QString& text) { SetPageText(p, text); };
   page->MemoEdit->setReadOnly(Running);
   if (isGlobal) page->ResultPanel->hide();
   pagesLocked_ = true;
   PageControl->setCurrentIndex(PageControl->addTab(page, caption));
   shownIndex_ = PageControl->currentIndex();
   pagesLocked_ = false;
+  if (page->VisualEditor != nullptr) {
+    page->VisualEditor->SetParsers(isGlobal ? GlobalParser : MainParser, GlobalParser);
+  }
   UpdateActions();
   return page;
 }
@@ -132,8 +137,11 @@ void TMainForm::RenamePanel() {
 void TMainForm::PageControlChange(int index) {
   if (pagesLocked_) return;
   if (TEditPanel* leaving = Panel(shownIndex_)) ViewRatio = leaving->ViewRatio;
+  const bool leftGlobal = shownIndex_ == 0 && index != 0;
   shownIndex_ = index;
   if (Running) return;
+  // The Global program may define new user functions: each calculator page's editor takes it.
+  if (leftGlobal) RefreshEditors();
   bool modified = Modified;
   TEditPanel* page = CurrentPanel();
   PanelChanged(page);
@@ -146,6 +154,7 @@ void TMainForm::NewDocument() {
   Named = false;
   FileName.clear();
   ViewRatio = 0.0f;
+  ActViewText->setChecked(true);
   DeleteAllPages();
   AddPanel(FromAnsi(kxm::kGlobalCaption), true);
   NewPanel();
@@ -187,6 +196,7 @@ bool TMainForm::OpenFile(const QString& path) {
       TEditPanel* page = k < 2 ? Panel(static_cast<int>(k)) : AddPanel(caption, false);
       PageControl->setTabText(PageControl->indexOf(page), caption);
       page->SetText(FromAnsi(doc.Pages[k].Text));
+      if (k > 0 && page->VisualEditor != nullptr) page->VisualEditor->RefreshFromText(true);
       Highlight();
     }
   }
@@ -303,16 +313,30 @@ void TMainForm::InsertGuiCode() {
 }
 
 void TMainForm::SetCaretPos(int textPosition) {
-  if (TEditPanel* page = CurrentPanel()) {
-    QTextCursor c = page->MemoEdit->textCursor();
-    c.setPosition(std::clamp(textPosition, 0, page->MemoEdit->document()->characterCount() - 1));
-    page->MemoEdit->setTextCursor(c);
+  if (TEditPanel* page = CurrentPanel()) page->SetCaretPos(textPosition);
+}
+
+void TMainForm::SetPanelText(const QString& text) { SetPageText(CurrentPanel(), text); }
+
+void TMainForm::SetPageText(TEditPanel* page, const QString& text) {
+  if (Running || page == nullptr) return;
+  page->ReplaceText(text);
+  // The main parser holds one calculator page's program, the shown one's, for Start: a page
+  // written while another is shown gives it back to the shown page.
+  TEditPanel* shown = CurrentPanel();
+  if (page != shown && page != Panel(0) && shown != nullptr && shown != Panel(0)) {
+    PanelChanged(shown);
   }
 }
 
-void TMainForm::SetPanelText(const QString& text) {
-  if (Running) return;
-  if (TEditPanel* page = CurrentPanel()) page->ReplaceText(text);
+void TMainForm::SetViewRatio(float ratio) {
+  if (TEditPanel* page = CurrentPanel()) page->SetViewRatio(ratio);
+}
+
+void TMainForm::RefreshEditors() {
+  for (int i = 1; i < PageControl->count(); ++i) {
+    if (TVisualEditor* editor = Panel(i)->VisualEditor) editor->RefreshFromText(true);
+  }
 }
 
 void TMainForm::OpenCommandLine(const QStringList& arguments) {

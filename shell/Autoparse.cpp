@@ -9,6 +9,7 @@
 #include "shell/Debug.h"
 #include "shell/Editpan.h"
 #include "shell/Highlight.h"
+#include "shell/Vishook.h"
 
 TShellParser* TMainForm::ParserOf(TEditPanel* page) const {
   return page == Panel(0) ? GlobalParser : MainParser;
@@ -43,6 +44,7 @@ void TMainForm::PanelChanged(TEditPanel* page) {
   } else {
     HighlightTimer->stop();
   }
+  if (page->VisualEditor != nullptr) page->VisualEditor->RefreshFromText(page == Panel(0));
 }
 
 void TMainForm::SetErrorState(bool error) {

@@ -12,6 +12,7 @@
 
 #include "shell/Ansitext.h"
 #include "shell/Helpword.h"
+#include "shell/Vishook.h"
 
 // The token kinds a line was coloured with, relative to the line's start.
 struct TBlockKinds : QTextBlockUserData {
@@ -96,7 +97,8 @@ TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
   MemoEdit->installEventFilter(this);
   highlighter_ = new TKindHighlighter(MemoEdit->document());
 
-  VisEdit = new QWidget(this);
+  VisualEditor = MakeVisualEditor(*this);
+  VisEdit = VisualEditor != nullptr ? VisualEditor->Widget() : new QWidget(this);
   VisEdit->setObjectName("VisEdit");
   Splitter = new QSplitter(Qt::Horizontal, this);
   Splitter->setHandleWidth(10);
@@ -154,7 +156,9 @@ TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
 
   connect(MemoEdit, &QPlainTextEdit::textChanged, this, &TEditPanel::MemoEditChange);
   connect(MemoEdit, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-    if (OnCaretMove) OnCaretMove(this, MemoEdit->textCursor().selectionStart());
+    const int position = MemoEdit->textCursor().selectionStart();
+    if (OnCaretMove) OnCaretMove(this, position);
+    if (VisualEditor != nullptr) VisualEditor->ScrollToTextPos(position);
   });
   ApplyViewRatio();
 }
@@ -205,6 +209,16 @@ void TEditPanel::EndTypingStep() {
 }
 
 int TEditPanel::RadixIndex() const { return cbRadix->currentIndex(); }
+
+void TEditPanel::SetCaretPos(int textPosition) {
+  QTextCursor c = MemoEdit->textCursor();
+  c.setPosition(std::clamp(textPosition, 0, MemoEdit->document()->characterCount() - 1));
+  MemoEdit->setTextCursor(c);
+}
+
+void TEditPanel::SetEditorText(const QString& text) {
+  if (OnEditorText) OnEditorText(this, text);
+}
 
 void TEditPanel::ApplyColours(const std::vector<TColourRun>& runs) {
   int length = MemoEdit->document()->characterCount() - 1;

@@ -15,6 +15,7 @@ class QGroupBox;
 class QLineEdit;
 class QSplitter;
 class TKindHighlighter;
+class TVisualEditor;
 
 class TEditPanel : public QWidget {
   Q_OBJECT
@@ -27,14 +28,18 @@ class TEditPanel : public QWidget {
   QComboBox* cbRadix;
   QSplitter* Splitter;
   QWidget* VisEdit;  // the right-hand side of the splitter
+  // The page's visual editor (VisEdit itself), or null when the program set no editor hook.
+  TVisualEditor* VisualEditor = nullptr;
 
   // While false, text changes are not reported (the colouring rewrites formats).
   bool Notify = true;
   std::function<void(TEditPanel*)> OnTextChange;
   // Caret moves, with the caret's text position.
   std::function<void(TEditPanel*, int)> OnCaretMove;
-  // F1: the name of the word at the caret.
+  // F1, and the visual editor's built-ins: the name whose help to show.
   std::function<void(TEditPanel*, const std::string&)> OnHelpRequest;
+  // The program text that the visual editor wrote back for this page.
+  std::function<void(TEditPanel*, const QString&)> OnEditorText;
   float ViewRatio = 0.0f;
 
   void SetViewRatio(float ratio);
@@ -48,6 +53,10 @@ class TEditPanel : public QWidget {
   void ReplaceText(const QString& text);
   void ReplaceSelection(const QString& text);
   int RadixIndex() const;
+  // The caret to a text position (clamped to the text), without a selection.
+  void SetCaretPos(int textPosition);
+  // The visual editor's regenerated program for this page, whichever page is shown.
+  void SetEditorText(const QString& text);
   // Colours the text by token kind; only lines whose kinds changed are formatted again. Makes no
   // undo entry and reports no text change; typing after it starts a new undo step.
   void ApplyColours(const std::vector<TColourRun>& runs);

@@ -4,6 +4,7 @@
 
 #include "shell/Automain.h"
 #include "shell/Startup.h"
+#include "visual/Visform.h"
 
 int main(int argc, char** argv) {
   InitProcess();
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     InitApplication(app);
+    InstallVisualEditor();
     auto* form = new TMainForm;
     form->show();
     QStringList args = QCoreApplication::arguments();

@@ -99,6 +99,51 @@ TEST_F(FunctionTableTest, DefinitionLeavesItsTableWhenDeleted) {
   EXPECT_TRUE(table.Functions.empty());
 }
 
+TEST_F(FunctionTableTest, RenamingMovesTheNameAndGivesTheOldOneBack) {
+  auto older = Def("f");
+  auto newer = Def("f");
+  auto h = Def("h");
+  for (TFunctionDef* d : {older.get(), newer.get(), h.get()}) table.AddFunction(d);
+
+  table.RenameFunction(newer.get(), "g");
+  EXPECT_EQ(table.FindUserFunction("f"), older.get());
+  EXPECT_EQ(table.FindUserFunction("g"), newer.get());
+  // A definition the name does not point to keeps the name's holder as it is.
+  table.RenameFunction(older.get(), "h");
+  EXPECT_EQ(table.FindUserFunction("f"), nullptr);
+  EXPECT_EQ(table.FindUserFunction("h"), older.get());
+  EXPECT_EQ(table.Functions.size(), 3u);
+  EXPECT_EQ(older->Owner, &table);
+  // Removing the renamed definition gives its new name back to the one that had it first.
+  table.RemoveFunction(older.get());
+  EXPECT_EQ(table.FindUserFunction("h"), h.get());
+}
+
+TEST_F(FunctionTableTest, RenamingADefinitionOfNoTableOnlyRenamesIt) {
+  auto f = Def("f");
+  table.AddFunction(f.get());
+  auto loose = Def("NewFunc");
+  table.RenameFunction(loose.get(), "f");
+  EXPECT_EQ(loose->Name, "f");
+  EXPECT_EQ(loose->Owner, nullptr);
+  EXPECT_EQ(table.FindUserFunction("f"), f.get());
+  EXPECT_EQ(table.Functions.size(), 1u);
+}
+
+TEST(UserFunctionTable, ARenamedDefinitionLeavesNoNameBehindWhenTheTextIsParsedAgain) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(f(x); x*2), f(3)"));
+  TFunctionDef* def = p.Parser.FuncHandler->FindUserFunction("f");
+  ASSERT_NE(def, nullptr);
+  p.Parser.FuncHandler->RenameFunction(def, "g");
+  ASSERT_TRUE(p.Parse("define(g(x); x*2), g(3)"));
+  // The old definition is gone with the old tree; neither name may still point to it.
+  EXPECT_EQ(p.Parser.FuncHandler->FindUserFunction("f"), nullptr);
+  ASSERT_NE(p.Parser.FuncHandler->FindUserFunction("g"), nullptr);
+  EXPECT_EQ(p.Parser.FuncHandler->Functions.size(), 1u);
+  EXPECT_EQ(p.Run(), "6");
+}
+
 // The main window's two parsers: the page shares the Global parser's table.
 class SharedTableTest : public ::testing::Test, private TInterpreterReady {
  protected:

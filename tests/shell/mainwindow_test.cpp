@@ -176,20 +176,22 @@ TEST_F(MainWindowTest, ActionsStandInTheirMenusAndTheToolBarInOrder) {
     menus << menu->text();
     items << texts(menu->menu()->actions());
   }
-  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Calculation", "&Panel", "&Help"}));
-  ASSERT_EQ(items.size(), 5);
+  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Calculation", "&Panel", "&View", "&Help"}));
+  ASSERT_EQ(items.size(), 6);
   EXPECT_EQ(items[0], QStringList({"&New", "&Open...", "&Save", "Save &as...",
                                    "&Create / Edit GUI...", "|", "&Quit"}));
   EXPECT_EQ(items[1],
             QStringList({"&Cut", "C&opy", "&Paste", "&Select all", "|", "&Insert GUI Code..."}));
   EXPECT_EQ(items[2], QStringList({"&Start", "&Break"}));
   EXPECT_EQ(items[3], QStringList({"New &panel", "&Delete panel", "&Rename..."}));
-  EXPECT_EQ(items[4], QStringList({"&User Manual...", "&About..."}));
+  EXPECT_EQ(items[4], QStringList({"&View Text", "V&iew Visual", "Vi&ew Both"}));
+  EXPECT_EQ(items[5], QStringList({"&User Manual...", "&About..."}));
   auto* tools = form_->findChild<QToolBar*>("ActionToolBar");
   ASSERT_NE(tools, nullptr);
   EXPECT_EQ(texts(tools->actions()),
             QStringList({"&Open...", "&Save", "|", "C&opy", "&Cut", "&Paste", "|", "&Start",
-                         "&Break", "D&ebug", "|", "New &panel", "&Delete panel"}));
+                         "&Break", "D&ebug", "|", "New &panel", "&Delete panel", "|",
+                         "&View Text", "V&iew Visual", "Vi&ew Both"}));
 }
 
 TEST_F(MainWindowTest, SaveWritesSinglePageFormAndNamesTheDocument) {

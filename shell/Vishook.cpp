@@ -1,0 +1,16 @@
+#include "shell/Vishook.h"
+
+namespace {
+
+TVisualEditorFactory& Factory() {
+  static TVisualEditorFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void SetVisualEditorFactory(TVisualEditorFactory factory) { Factory() = std::move(factory); }
+
+TVisualEditor* MakeVisualEditor(TEditPanel& page) {
+  return Factory() ? Factory()(page) : nullptr;
+}

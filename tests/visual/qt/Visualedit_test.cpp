@@ -1,0 +1,252 @@
+// Editing with the mouse in the offscreen main window: the drag threshold, Shift copies, the bin,
+// overlapping unconnected boxes, the menu box, the queued commit, and a whole edit from drag to
+// result.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include "shell/Automain.h"
+#include "shell/Editpan.h"
+#include "tests/shell/WaitIdle.h"
+#include "visual/Visform.h"
+#include "visual/Vispanel.h"
+
+using visual::TDisplayItem;
+
+namespace {
+
+class VisualEditTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = ShownMainForm();
+    form_->resize(1200, 800);
+    form_->ActViewBoth->trigger();
+    Settle();
+    Panel()->ClockHook = [this] { return now_; };
+  }
+  void TearDown() override { EndRun(*form_); }
+
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  TFormVisEdit* Editor() const {
+    return dynamic_cast<TFormVisEdit*>(form_->CurrentPanel()->VisualEditor);
+  }
+  TVisPanel* Panel() const { return Editor()->Panel; }
+  visual::TVisStructure& S() const { return Panel()->Structure; }
+  TDisplayItem& Root() const { return *S().RootItem; }
+  QString Text() const { return form_->CurrentPanel()->Text(); }
+
+  // The page's program with "Simple Terms" off, laid out by a first frame.
+  void Program(const QString& text) {
+    Editor()->CBSimpleTerms->setChecked(false);
+    form_->CurrentPanel()->SetText(text);
+    Frame();
+  }
+  void Frame() { Panel()->repaint(); }
+  // Lets the animations end: time passes, a frame ends them, the queued commit runs.
+  void Finish() {
+    now_ += 250;
+    Frame();
+    Settle();
+    Frame();
+  }
+  QPointF Centre(const TDisplayItem& item) const {
+    visual::TPointD p = S().View.Map({(item.Rect.Left + item.Rect.Right) / 2.0,
+                                      (item.Rect.Top + item.Rect.Bottom) / 2.0});
+    return {p.X, p.Y};
+  }
+  void Send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
+            Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent e(type, at, Panel()->mapToGlobal(at), button, held, keys);
+    QApplication::sendEvent(Panel(), &e);
+  }
+  void Press(QPointF at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, keys);
+  }
+  void Move(QPointF at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, keys);
+    Frame();
+  }
+  void Release(QPointF at) {
+    Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Frame();
+  }
+  // Drags from one point to another in steps, with a frame after each step (drop targets are
+  // those the last frame drew).
+  void Drag(QPointF from, QPointF to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Press(from, keys);
+    for (int step = 1; step <= 6; ++step) Move(from + (to - from) * step / 6.0, keys);
+    Release(to);
+  }
+
+  std::unique_ptr<TMainForm> form_;
+  uint32_t now_ = 5000;
+};
+
+TEST_F(VisualEditTest, ABoxMovesOnlyPastFiftyDips) {
+  Program("a=1,\nb=2");
+  const QPointF one = Centre(Root().Kids()[0].Kids()[1]);
+  Press(one);
+  EXPECT_EQ(S().MouseMode, visual::mmPressed);
+  Move(one + QPointF(30, 40));  // exactly 50 DIP away
+  EXPECT_EQ(S().MouseMode, visual::mmPressed);
+  EXPECT_TRUE(S().Unconnected.empty());
+  Move(one + QPointF(0, 51));
+  EXPECT_EQ(S().MouseMode, visual::mmDragging);
+  ASSERT_EQ(S().Unconnected.size(), 1u);
+  EXPECT_TRUE(Root().Kids()[0].Kids()[1].IsPlaceholder());
+  Release(one + QPointF(300, 200));
+  Finish();
+  // The box waits unconnected; the text keeps the program until the structure is complete.
+  EXPECT_EQ(S().Unconnected.size(), 1u);
+  EXPECT_EQ(Text(), "a=1,\nb=2");
+  EXPECT_TRUE(Editor()->StatusLabel->isVisible());
+  EXPECT_TRUE(Editor()->StatusLabel->text().contains("Unconnected items will not be saved!"));
+}
+
+TEST_F(VisualEditTest, DeleteUnconnectedEmptiesTheWaitingBoxes) {
+  Program("a=1,\nb=2");
+  const QPointF spot(Panel()->width() * 0.6, Panel()->height() * 0.4);
+  Drag(Centre(Root().Kids()[0].Kids()[1]), spot);
+  Drag(Centre(Root().Kids()[1]), spot + QPointF(0, 80), Qt::ShiftModifier);
+  ASSERT_EQ(S().Unconnected.size(), 2u);
+  EXPECT_TRUE(Editor()->StatusLabel->text().contains("Unconnected items will not be saved!"));
+  QTest::mouseClick(Editor()->BtnDeleteUnconn, Qt::LeftButton);
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_FALSE(Editor()->StatusLabel->text().contains("Unconnected"));
+  Frame();
+}
+
+TEST_F(VisualEditTest, ShiftCopiesOnlyWhenHeldAtTheThreshold) {
+  Program("a=1,\nb=2");
+  const QPointF one = Centre(Root().Kids()[0].Kids()[1]);
+  Drag(one, one + QPointF(200, 150), Qt::ShiftModifier);
+  ASSERT_EQ(S().Unconnected.size(), 1u);
+  EXPECT_FALSE(Root().Kids()[0].Kids()[1].IsPlaceholder());
+
+  // Shift pressed only after the drag began: a move.
+  const QPointF two = Centre(Root().Kids()[1].Kids()[1]);
+  Press(two);
+  Move(two + QPointF(0, 60));
+  Move(two + QPointF(0, 90), Qt::ShiftModifier);
+  Release(two + QPointF(0, 120));
+  EXPECT_EQ(S().Unconnected.size(), 2u);
+  EXPECT_TRUE(Root().Kids()[1].Kids()[1].IsPlaceholder());
+}
+
+TEST_F(VisualEditTest, TheBinCornerDeletesTheDraggedBox) {
+  Program("a=1,\nb=2");
+  const QPointF one = Centre(Root().Kids()[0].Kids()[1]);
+  const QPointF bin(Panel()->width() - 20, Panel()->height() - 20);
+  Press(one);
+  Move(one + QPointF(100, 100));
+  Move(bin);
+  EXPECT_TRUE(S().OverBin);
+  Release(bin);
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_FALSE(S().OverBin);
+  EXPECT_TRUE(Root().Kids()[0].Kids()[1].IsPlaceholder());
+}
+
+TEST_F(VisualEditTest, TheEarlierOfTwoOverlappingUnconnectedBoxesIsHit) {
+  Program("a=1,\nb=2");
+  const QPointF spot(500, 300);
+  Drag(Centre(Root().Kids()[0].Kids()[1]), spot);
+  Drag(Centre(Root().Kids()[1].Kids()[1]), spot);
+  ASSERT_EQ(S().Unconnected.size(), 2u);
+  Send(QEvent::MouseMove, spot, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(S().HoverItem, S().Unconnected.front());
+}
+
+TEST_F(VisualEditTest, TheMenuBoxOpensTheMenuWithoutMovingTheCaret) {
+  Program("a=1,\nb=2");
+  QTextCursor c = form_->CurrentPanel()->MemoEdit->textCursor();
+  c.setPosition(1);
+  form_->CurrentPanel()->MemoEdit->setTextCursor(c);
+  QStringList captions;
+  Panel()->MenuHook = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) captions << (a->isSeparator() ? "-" : a->text());
+  };
+  const TDisplayItem& second = Root().Kids()[1];
+  visual::TPointD box = S().View.Map({(second.MenuRect.Left + second.MenuRect.Right) / 2.0,
+                                      (second.MenuRect.Top + second.MenuRect.Bottom) / 2.0});
+  Press({box.X, box.Y});
+  Release({box.X, box.Y});
+  EXPECT_TRUE(captions.contains("Delete"));
+  EXPECT_EQ(form_->CurrentPanel()->MemoEdit->textCursor().position(), 1);
+  EXPECT_EQ(S().MouseMode, visual::mmIdle);
+}
+
+TEST_F(VisualEditTest, AMenuEntryDoesNothingWhenItsBoxWasRebuiltMeanwhile) {
+  Program("a=1,\nb=2");
+  const TDisplayItem& second = Root().Kids()[1];
+  visual::TPointD box = S().View.Map({second.MenuRect.Left + 1.0, second.MenuRect.Top + 1.0});
+  QAction* remove = nullptr;
+  Panel()->MenuHook = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) {
+      if (a->text() == "Delete") remove = a;
+    }
+    // The page's text changes while the menu is open: the tree is built anew.
+    form_->CurrentPanel()->SetText("a=1,\nb=2,\nc=3");
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+  };
+  Press({box.X, box.Y});
+  Release({box.X, box.Y});
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(Text(), "a=1,\nb=2,\nc=3");
+  EXPECT_EQ(Root().ChildCount, 3u);
+  EXPECT_EQ(S().ContextItem, nullptr);
+}
+
+TEST_F(VisualEditTest, SwappingTwoConstantsRewritesTheProgram) {
+  Program("a = 5, b = 1, a - b");
+  auto constant = [&](int statement) -> TDisplayItem& { return Root().Kids()[statement].Kids()[1]; };
+  ASSERT_EQ(constant(0).Kind, visual::dkConstant);
+  ASSERT_EQ(constant(1).Kind, visual::dkConstant);
+  const QPointF five = Centre(constant(0));
+  const QPointF one = Centre(constant(1));
+  const QPointF aside(Panel()->width() * 0.6, Panel()->height() * 0.6);
+
+  Drag(five, aside);
+  Finish();
+  ASSERT_EQ(S().Unconnected.size(), 1u);
+  Drag(one, Centre(constant(0)));
+  Finish();
+  ASSERT_EQ(S().Unconnected.size(), 1u);
+  Drag(Centre(*S().Unconnected.front()), Centre(constant(1)));
+  Finish();
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_FALSE(Editor()->StatusLabel->isVisible());
+  const QString text = Text();
+  EXPECT_TRUE(text.contains("a = 1")) << text.toStdString();
+  EXPECT_TRUE(text.contains("b = 5")) << text.toStdString();
+
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(WaitIdle(*form_));
+  EXPECT_EQ(form_->CurrentPanel()->edtResult->text(), "-4");
+}
+
+TEST_F(VisualEditTest, ACommitDuringARunLeavesTheTextAlone) {
+  Program("i = 0, while(i < 1e12; i += 1)");
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  S().Commit();
+  Settle();
+  EXPECT_EQ(Text(), "i = 0, while(i < 1e12; i += 1)");
+  EXPECT_EQ(Root().ChildCount, 2u);
+}
+
+}  // namespace

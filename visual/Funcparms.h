@@ -1,0 +1,45 @@
+// The definition dialog ("Function Definition", a tool window): the function's name and its
+// parameters, changed in the definition itself while it is open. Execute answers whether anything
+// changed; the definition then has a creator of its new parameters.
+#pragma once
+
+#include <QDialog>
+
+#include "visual/Visdialogs.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class TFormFuncParms : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormFuncParms(QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QLineEdit* EdtFuncName;
+  QPushButton* BtnFuncOk;
+  QFrame* Bevel1;
+  QLabel* Label2;
+  QLineEdit* EdtParamName;
+  QPushButton* BtnParamOk;
+  QGroupBox* Parameters;
+  QListWidget* LBParams;
+  QPushButton* BtnPlusVar;
+  QPushButton* BtnPlusArr;
+  QPushButton* BtnMinus;
+  QPushButton* BtnOk;  // "Close"
+
+  bool Execute(TolvoParser::TFunctionDef* def);
+  const visual::TDefinitionEdit& State() const { return Edit; }
+
+ private:
+  visual::TDefinitionEdit Edit;
+
+  // Shows the state after each step of the definition's edit.
+  void ShowState();
+  void FocusParamName();
+};

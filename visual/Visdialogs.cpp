@@ -1,0 +1,210 @@
+#include "visual/Visdialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "interpreter/Parser.h"
+#include "interpreter/Userfunc.h"
+#include "platform/Convert.h"
+#include "visual/Visitems.h"
+
+namespace visual {
+
+using namespace TolvoParser;
+
+namespace {
+
+// Truncated toward zero; NaN and values beyond 64 bits give 0, as the 32-bit conversion does.
+int64_t TruncateTo64(double v) {
+  if (std::isnan(v) || std::fabs(v) >= 9223372036854775808.0) return 0;
+  return static_cast<int64_t>(v);
+}
+
+// Digits of v in base 2^shift, from the highest non-zero one; "0" for zero.
+std::string Digits(uint64_t v, int shift) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789ABCDEF"[v & ((1u << shift) - 1)]);
+    v >>= shift;
+  } while (v != 0);
+  return digits;
+}
+
+}  // namespace
+
+// ---- Constant value ----
+
+std::string ShowValue(const TConstFields& fields) {
+  switch (fields.Type) {
+    case ctDecimal:
+      return platform::NumberToText17(fields.Value);
+    case ctBinary:
+      return Digits(static_cast<uint32_t>(platform::DoubleToInt32(fields.Value)), 1);
+    case ctHex:
+      return Digits(static_cast<uint64_t>(TruncateTo64(fields.Value)), 4);
+    default:
+      return fields.Text;
+  }
+}
+
+void ParseValue(TConstFields& fields, const std::string& edit) {
+  fields.Text = edit;
+  if (fields.Type == ctString) return;
+  if (fields.Type == ctBinary) fields.Text.insert(0, "0b");
+  if (fields.Type == ctHex) fields.Text.insert(0, "0x");
+  TTextCursor s(fields.Text);
+  TParserBase::SkipWhiteSpace(s);
+  const bool negative = s.Peek() == '-';
+  if (negative) s.Ignore();
+  TOwnedAtom number(TParserBase::ScanNumber(s));
+  if (number == nullptr) return;
+  const double value = static_cast<TConstOperand*>(number.get())->Value;
+  fields.Value = negative ? -value : value;
+}
+
+std::string ChangeConstType(TConstFields& fields, const std::string& edit, int type) {
+  if (type == fields.Type) return edit;
+  ParseValue(fields, edit);
+  fields.Type = type;
+  return ShowValue(fields);
+}
+
+TDialogRefusal ConfirmConstValue(TConstFields& fields, const std::string& edit) {
+  if (fields.Type == ctString && edit.find('\'') != std::string::npos) return kStringRefused;
+  ParseValue(fields, edit);
+  return {};
+}
+
+// ---- Comment ----
+
+TDialogRefusal CheckComment(const std::string& text) {
+  if (text.find("/*") != std::string::npos || text.find("*/") != std::string::npos ||
+      (!text.empty() && text.back() == '/')) {
+    return kCommentRefused;
+  }
+  return {};
+}
+
+// ---- Term ----
+
+void TAtomDeleter::operator()(TParserAtom* atom) const { delete atom; }
+
+TOwnedAtom ParseTerm(TParser& pageParser, const std::string& text) {
+  std::unique_ptr<TParserBase> instance(pageParser.NewInstance());
+  auto* parser = dynamic_cast<TParser*>(instance.get());
+  if (parser == nullptr) return nullptr;
+  parser->SetText(text);
+  if (!parser->ParseText(nullptr, nullptr) || parser->RootAtom == nullptr) return nullptr;
+  TOwnedAtom root(parser->RootAtom);
+  parser->SetRootAtom(nullptr);
+  // Deleted while the temporary table still exists, so a definition leaves it first.
+  if (!parser->FuncHandler->Functions.empty()) return nullptr;
+  return root;
+}
+
+TDialogRefusal CheckTerm(TParser& pageParser, const std::string& text) {
+  return ParseTerm(pageParser, text) != nullptr ? TDialogRefusal{} : kTermRefused;
+}
+
+// ---- Names ----
+
+bool TakeIdentifier(const std::string& typed, std::string& name) {
+  std::string identifier = MakeIdentifier(typed);
+  if (identifier.empty()) return false;
+  name = std::move(identifier);
+  return true;
+}
+
+// ---- Function definition ----
+
+void TDefinitionEdit::Start(TFunctionDef* def) {
+  Def = def;
+  Changed = false;
+  FuncOkEnabled = false;
+  FillParams();
+}
+
+bool TDefinitionEdit::Finish() {
+  if (Changed) Def->MakeCreator();
+  return Changed;
+}
+
+void TDefinitionEdit::FillParams() {
+  Lines.clear();
+  for (TVarEntryBase* param : Def->Params) {
+    Lines.push_back(param->Kind() == VarArray ? param->Name + "[]" : param->Name);
+  }
+  Selected = Lines.empty() ? -1 : 0;
+  UpdateParamEdit();
+}
+
+void TDefinitionEdit::UpdateParamEdit() {
+  ParamEnabled = ValidSelection();
+  ParamName = ParamEnabled ? (*std::next(Def->Params.begin(), Selected))->Name : std::string();
+  FuncOkEnabled = false;
+  ParamOkEnabled = false;
+}
+
+void TDefinitionEdit::Select(int line) {
+  Selected = line;
+  UpdateParamEdit();
+}
+
+void TDefinitionEdit::FuncOk(const std::string& typed) {
+  FuncOkEnabled = false;
+  std::string name = Def->Name;
+  if (!TakeIdentifier(typed, name)) return;
+  // The table keyed by the old name would point at this definition after the next parse freed it.
+  if (Def->Owner != nullptr) {
+    Def->Owner->RenameFunction(Def, name);
+  } else {
+    Def->Name = name;
+  }
+  Changed = true;
+}
+
+void TDefinitionEdit::ParamOk(const std::string& typed) {
+  ParamOkEnabled = false;
+  if (!ValidSelection()) return;
+  TVarEntryBase* param = *std::next(Def->Params.begin(), Selected);
+  std::string name = param->Name;
+  if (!TakeIdentifier(typed, name) || name == param->Name) return;
+  param->Name = name;
+  Changed = true;
+  const int line = Selected;
+  FillParams();
+  Select(line);
+}
+
+void TDefinitionEdit::AddNumeric() {
+  Def->Params.push_back(new TVarEntry("VarName"));
+  Changed = true;
+  FillParams();
+  Select(static_cast<int>(Lines.size()) - 1);
+}
+
+void TDefinitionEdit::AddArray() {
+  Def->Params.push_back(new TArrayEntry("ArrayName"));
+  Changed = true;
+  FillParams();
+  Select(static_cast<int>(Lines.size()) - 1);
+}
+
+void TDefinitionEdit::RemoveSelected() {
+  if (!ValidSelection()) return;
+  const int line = Selected;
+  auto place = std::next(Def->Params.begin(), line);
+  TVarEntryBase* param = *place;
+  Def->Params.erase(place);
+  // A bound body holds its parameters in its variable table, which would delete them again.
+  std::list<TVarEntryBase*>& entries = Def->Body->Vars.Entries;
+  entries.remove(param);
+  delete param;
+  Changed = true;
+  FillParams();
+  Select(std::min(line, static_cast<int>(Lines.size()) - 1));
+}
+
+}  // namespace visual
