@@ -77,7 +77,12 @@ inline void StoreBytes(TArrayEntry* array, const void* data, size_t length) {
   StoreArray(array, std::vector<double>(bytes, bytes + length));
 }
 
-// The texts of the language are Windows-1252 bytes; the system names files in UTF-8.
-inline std::string SystemName(const std::string& text) { return platform::Cp1252ToUtf8(text); }
+// The texts of the language are Windows-1252 bytes; the system names files in UTF-8. A text
+// holding a zero byte gives the empty name, which names no file: the system would read it only
+// up to that byte, and so reach another file than the one named.
+inline std::string SystemName(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return std::string();
+  return platform::Cp1252ToUtf8(text);
+}
 
 }  // namespace TolvoParser

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Memorybudget.h"
 #include "platform/System.h"
 
 extern char** environ;
@@ -119,10 +120,12 @@ pid_t StartProcess(const std::vector<std::string>& args, int outWrite, int inRea
 }
 
 // Feeds input to the command while collecting everything it writes, so that neither side can
-// block the other whatever the sizes. Ends when every writer of the output pipe has closed it.
-// inWrite is closed once the input is delivered, or when the command stops reading it.
-std::string ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input) {
-  std::string output;
+// block the other whatever the sizes. Ends when every writer of the output pipe has closed it,
+// or, returning false, when the output would pass maxOutput bytes. inWrite is closed once the
+// input is delivered, or when the command stops reading it.
+bool ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input, size_t maxOutput,
+                    std::string& output) {
+  bool complete = true;
   size_t written = 0;
   if (input.empty()) {
     inWrite.Close();
@@ -153,6 +156,10 @@ std::string ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input) {
     }
     if (fds[0].revents != 0) {
       const ssize_t n = ::read(outRead, buffer, sizeof buffer);
+      if (n > 0 && static_cast<size_t>(n) > maxOutput - output.size()) {
+        complete = false;
+        break;
+      }
       if (n > 0) {
         output.append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -161,7 +168,7 @@ std::string ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input) {
     }
   }
   inWrite.Close();
-  return output;
+  return complete;
 }
 
 // Collects the exit status so that no zombie is left. A command may close its output and go on
@@ -209,7 +216,8 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
   return args;
 }
 
-RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::string& output) {
+RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::string& output,
+                     size_t maxOutput) {
   output.clear();
   IgnoreBrokenPipes();
   const std::vector<std::string> args = SplitCommandLine(commandLine);
@@ -220,13 +228,20 @@ RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::
   // The command holds its own copies; ours must go so that its end of either pipe is seen.
   outWrite.Close();
   const bool inputClosed = inRead.Close();
+  bool complete = true;
   if (pid >= 0) {
-    output = ReadPipeOutput(outRead.Get(), inWrite, input);
+    maxOutput = std::min<size_t>(maxOutput, platform::MemoryRoom());
+    complete = ReadPipeOutput(outRead.Get(), inWrite, input, maxOutput, output);
+    // A command still writing gets a broken pipe from here on.
+    if (!complete) outRead.Close();
     Reap(pid);
   }
   // Nothing is lost when a close fails, but the user hears of it.
   if (!outRead.Close() || !inputClosed) platform::Beep();
-  return pid >= 0 ? RunStatus::Ok : RunStatus::StartFailed;
+  if (pid < 0) return RunStatus::StartFailed;
+  if (complete) return RunStatus::Ok;
+  output = std::string();
+  return RunStatus::TooMuchOutput;
 }
 
 }  // namespace TolvoParser

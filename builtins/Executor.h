@@ -6,12 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "interpreter/Variables.h"
+
 namespace TolvoParser {
 
+// The most output a command may give: as many bytes as an array holds elements.
+constexpr size_t kMaxCommandOutput = kMaxArrayLength;
+
 enum class RunStatus {
-  Ok,           // the command ran; its output (possibly empty) is in the result
-  StartFailed,  // the program could not be started (not found, not executable, empty command)
-  PipeFailed,   // the pipes could not be made; nothing was started
+  Ok,             // the command ran; its output (possibly empty) is in the result
+  StartFailed,    // the program could not be started (not found, not executable, empty command)
+  PipeFailed,     // the pipes could not be made; nothing was started
+  TooMuchOutput,  // the command wrote more than the limit; its output pipe was closed early
 };
 
 // Splits a command line into program and arguments: blanks (spaces, tabs) separate, a pair of
@@ -23,7 +29,10 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // input while collecting its output, and returns when every writer of the output has closed it.
 // The exit code is not looked at. The command inherits no descriptor of this process other than
 // its standard input, output and error, and runs in a session of its own (no controlling
-// terminal). output is cleared first and stays empty unless the status is Ok.
-RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::string& output);
+// terminal). output is cleared first and stays empty unless the status is Ok. A command that
+// writes more than maxOutput bytes (or than the memory budget has room for) loses its output
+// pipe, which ends most commands, and its output is dropped.
+RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::string& output,
+                     size_t maxOutput = kMaxCommandOutput);
 
 }  // namespace TolvoParser

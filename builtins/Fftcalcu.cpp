@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "builtins/OffsetArrays.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -567,6 +568,9 @@ SubImageStatus FindSubImage(const int32_t* img, int w1, int h1, const int32_t* s
   const int N = static_cast<int>(
       std::max(std::bit_ceil(static_cast<unsigned>(w1)), std::bit_ceil(static_cast<unsigned>(h1))));
   const size_t cells = static_cast<size_t>(N) * static_cast<size_t>(N);
+  // Two padded squares and two spectra of N x N: for a long thin image far more than its pixels,
+  // so the budget is asked before any of it is taken.
+  const platform::MemoryCharge charge(uint64_t{16} * cells);
   std::vector<int32_t> square1(cells, 0), square2(cells, 0);
   auto place = [N](std::vector<int32_t>& square, const int32_t* pixels, int w, int h) {
     const int x0 = N / 2 - w / 2;

@@ -140,7 +140,8 @@ enum class SubImageStatus {
 // The computing part of `findsubimage`: both images are centred in zeroed squares of the
 // smallest power of two that holds the first one and correlated. When value > 0, posx and posy
 // receive the centre of the best match in the first image's coordinates; otherwise they are
-// left as they were. value is set whenever the status is Ok.
+// left as they were. value is set whenever the status is Ok. Throws std::bad_alloc, taking
+// nothing, when the work area (16 bytes per cell of the square) does not fit the memory budget.
 SubImageStatus FindSubImage(const int32_t* img, int w1, int h1, const int32_t* sub, int w2, int h2,
                             float& value, int& posx, int& posy);
 

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 
 #include "builtins/Argnodes.h"
+#include "platform/Memorybudget.h"
+#include "platform/Regularfile.h"
 
 namespace TolvoParser {
 
@@ -67,27 +70,23 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 enum class ReadStatus { Ok, OpenFailed, TooLarge, ShortRead };
 
-// The whole file into bytes. A folder cannot be opened as a file.
-ReadStatus ReadWholeFile(const std::string& name, std::string& bytes) {
-  int fd;
-  do {
-    fd = ::open(SystemName(name).c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  TFileHandle file(fd);
-  if (!file.IsOpen()) return ReadStatus::OpenFailed;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) return ReadStatus::OpenFailed;
-  const uint64_t size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
-  if (size >= kMaxReadSize) return ReadStatus::TooLarge;
-  bytes.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
+// The whole of a regular file into bytes, counted against the memory budget while the caller
+// holds charge. A file the budget has no room for is too large, as one beyond the size limit is.
+ReadStatus ReadWholeFile(const std::string& name, std::string& bytes,
+                         std::optional<platform::MemoryCharge>& charge) {
+  const uint64_t limit = std::min(kMaxReadSize - 1, platform::MemoryRoom());
+  switch (platform::ReadRegularFile(SystemName(name), limit, bytes)) {
+    case platform::FileRead::Ok:
+      break;
+    case platform::FileRead::TooLarge:
+      return ReadStatus::TooLarge;
+    case platform::FileRead::ReadFailed:
+      return ReadStatus::ShortRead;
+    default:
+      return ReadStatus::OpenFailed;
   }
-  return done == size ? ReadStatus::Ok : ReadStatus::ShortRead;
+  charge.emplace(bytes.size());
+  return ReadStatus::Ok;
 }
 
 // Collects small pieces and hands them to the system in large writes; remembers the first
@@ -202,7 +201,8 @@ void TMatrixReader::Evaluate(TCalcInfo* info, TReturnValue* result) {
     return;
   const std::string& name = ArgValues[1].Text;
   std::string bytes;
-  switch (ReadWholeFile(name, bytes)) {
+  std::optional<platform::MemoryCharge> charge;
+  switch (ReadWholeFile(name, bytes, charge)) {
     case ReadStatus::OpenFailed:
       info->SetError("ReadMatrix: File '" + name + "' not found.");
       return;
@@ -217,6 +217,7 @@ void TMatrixReader::Evaluate(TCalcInfo* info, TReturnValue* result) {
   }
   const TTextMatrix matrix = ParseTextMatrix(bytes);
   bytes = std::string();
+  charge.reset();
   // Lines x columns counts the cells of the array; beyond the array limit it is refused rather
   // than formed in 32 bits.
   if (info->FailIf(matrix.TooLarge, "ReadMatrix: Input file too large.")) return;
@@ -243,7 +244,9 @@ void TMatrixWriter::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->FailIf(!Args[1]->IsVariable(), "WriteMatrix: 2nd parameter not a variable")) return;
   if (info->FailIf(!IsArrayNode(Args[1]), "WriteMatrix: 2nd parameter not an array")) return;
   const int64_t columns = IntArg(2);
-  if (info->FailIf(columns < 1, "WriteMatrix: Illegal column count " + ArgValues[2].GetString()))
+  // More columns than an array can fill would only write empty cells, up to gigabytes of them.
+  if (info->FailIf(columns < 1 || columns > kMaxArrayLength,
+                   "WriteMatrix: Illegal column count " + ArgValues[2].GetString()))
     return;
   const std::string& name = ArgValues[0].Text;
   TFileHandle file(OpenForWriting(name, O_TRUNC));
@@ -298,7 +301,8 @@ void TFileRead::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (RunStopped(info)) return;
   const std::string name = ArgValues[0].GetString();
   std::string bytes;
-  switch (ReadWholeFile(name, bytes)) {
+  std::optional<platform::MemoryCharge> charge;
+  switch (ReadWholeFile(name, bytes, charge)) {
     case ReadStatus::OpenFailed:
       info->SetError("FileRead: Error opening file '" + name + "'.");
       return;

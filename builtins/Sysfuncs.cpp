@@ -14,7 +14,9 @@ void TExecute::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const RunStatus status =
       RunCommand(SystemName(ArgValues[0].GetString()), ArgValues[1].GetString(), output);
   // Pipes that cannot be made start nothing either: that is no output, not an empty one.
-  if (status != RunStatus::Ok) {
+  if (status == RunStatus::TooMuchOutput) {
+    info->SetError("Execute: Output too large.");
+  } else if (status != RunStatus::Ok) {
     info->SetError("Execute failed (maybe unknown command)");
     output.clear();
   }

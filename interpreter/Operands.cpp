@@ -5,6 +5,7 @@
 
 #include "interpreter/Lexer.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -84,7 +85,8 @@ bool TOperand::SetNumber(double value, TCalcInfo*) {
 }
 
 bool TOperand::SetString(std::string text, TCalcInfo*) {
-  if (Entry == nullptr) return false;
+  // A text that would pass the memory budget fails as a store, as a too long array does.
+  if (Entry == nullptr || !platform::MemoryFits(text.size())) return false;
   Entry->SetString(std::move(text));
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -225,7 +226,8 @@ class TCompoundEq : public TEq {
     TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
     if (entry == nullptr || !entry->HasValue) return false;
     if (kOp == '+' && right.IsString) {
-      if (!entry->IsString) return false;
+      // A text that would pass the memory budget takes the full road, which refuses the store.
+      if (!entry->IsString || !platform::MemoryFits(right.Text.size())) return false;
       // right holds its own copy, so t += t appends the old text once.
       entry->AppendText(right.Text);
       if (ValueUnused) {

@@ -7,6 +7,7 @@
 #include "interpreter/Sequence.h"
 #include "interpreter/Userfunc.h"
 #include "platform/System.h"
+#include "platform/Thread.h"
 
 namespace TolvoParser {
 
@@ -326,7 +327,7 @@ bool TParserBase::Expect(TTextCursor& s, char expected, TCodeKind kind) {
 // expression -> comments signed tail
 TAtomPtr TParserBase::ParseLevel(TTextCursor& s, int m, int& depth) {
   TNestingLevel level(s);
-  if (s.Depth > kMaxNesting + 1) {
+  if (s.Depth > kMaxNesting + 1 || platform::RemainingStack() < kParseStackReserve) {
     SetParseError(s, "Expression too deeply nested");
     return nullptr;
   }
@@ -612,10 +613,16 @@ TAtomPtr TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& depth
   // Registered before the body is read, so the body and the rest of the text can call it.
   def->MakeCreator();
   FuncHandler->AddFunction(def.get());
-  if (!ParseBody(s, def.get())) {
+  bool parsed;
+  {
+    TNestingLevel bodyLevel(s);
+    parsed = ParseBody(s, def.get());
+  }
+  if (!parsed) {
     FuncHandler->RemoveFunction(def.get());
     return nullptr;
   }
+  def->SetBodyDepth(def->Body->ParsedDepth);
   // The body tree hangs below the definition when it is deleted, bound or written back.
   depth = def->Body->ParsedDepth + 1;
   if (!CheckTreeDepth(s, depth) || !Expect(s, ')', CodeSeparator)) return nullptr;

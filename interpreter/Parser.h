@@ -2,6 +2,7 @@
 // user functions, with the lexer and expression parser that build the tree.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -79,7 +80,11 @@ struct TRecordReuse {
 
 // Deepest nesting of expressions that a parse accepts (brackets, arguments, operands of rising
 // priority, definitions); deeper text is refused before the parsing thread's stack runs short.
+// A definition's body counts one level more: reading it takes about twice the stack of a bracket.
 constexpr int kMaxNesting = 1000;
+// The stack a parse leaves unused: deeper nesting is refused once less remains, whatever the
+// frames of this build cost and whichever thread parses.
+constexpr size_t kParseStackReserve = 256u << 10;
 // Deepest tree a parse may build. Left-associative chains (a+b+c+...) are read in a loop but make
 // trees as deep as they are long, and trees are deleted, bound and written back recursively.
 constexpr int kMaxTreeDepth = 10000;

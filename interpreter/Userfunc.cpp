@@ -7,6 +7,7 @@
 
 #include "interpreter/Operands.h"
 #include "interpreter/Parser.h"
+#include "platform/Memorybudget.h"
 #include "platform/Thread.h"
 
 namespace TolvoParser {
@@ -111,6 +112,7 @@ TAtomHierarchy* TFunctionDef::BuildHierarchy() {
 
 TParserAtom* TFunctionDef::Clone(TGlobalFuncHandler* functions) {
   auto* copy = new TFunctionDef(Name, Body, functions);
+  copy->StackReserve = StackReserve;
   for (TVarEntryBase* param : Params) copy->Params.push_back(param->Copy());
   copy->MakeCreator();
   // A call of the function in its own body binds to what the table holds under the name while the
@@ -147,10 +149,17 @@ bool TFunctionCall::CheckArgs() {
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run.
-  if (platform::RemainingStack() < kCallStackReserve) {
+  bool tooDeep = platform::RemainingStack() < Definition->StackReserve;
+#ifdef KX_THREAD_SANITIZER
+  tooDeep = tooDeep || platform::UsedStack() > kTracedStackLimit;
+#endif
+  if (tooDeep) {
     info->SetError("Functioncall: recursion too deep");
     return;
   }
+  // Each activation also keeps the caller's values; a recursion that copies large ones stops
+  // here before the machine runs out of memory.
+  if (!platform::MemoryFits(0)) throw std::bad_alloc();
   const int n = NumArgs();
   // Scalar arguments wait in values on this activation's stack, array arguments in copies made for
   // the call; a call of scalars only then takes nothing from the heap.
@@ -171,8 +180,10 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
       } else if (static_cast<TOpArray*>(operand)->Entry == nullptr) {
         info->SetError("Functioncall: Array not found.");
       } else {
+        // A copy cut short would run the body on a part of the array.
+        TArrayEntry* source = static_cast<TOpArray*>(operand)->Entry;
         arrays[i] = std::make_unique<TArrayEntry>(param->Name);
-        arrays[i]->Append(static_cast<TOpArray*>(operand)->Entry);
+        if (arrays[i]->Append(source) != source->Length) throw std::bad_alloc();
       }
     } else {
       EvaluateAtom(Args[i], info, &values[i]);

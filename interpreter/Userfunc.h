@@ -1,6 +1,7 @@
 // User-defined functions: the definition node, the call node and the table of definitions.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <map>
 #include <string>
@@ -14,8 +15,35 @@ class TParserBase;
 class TGlobalFuncHandler;
 
 // The least stack a call of a user function leaves for the body it runs; a deeper recursion ends
-// the run with an error instead of overflowing the evaluating thread's stack.
+// the run with an error instead of overflowing the evaluating thread's stack. A body's own tree
+// may be thousands of levels deep, so each level of it adds to the reserve as much as a level
+// can take while it is evaluated (sanitizers make frames several times larger).
 constexpr size_t kCallStackReserve = 4u << 20;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KX_SANITIZER_FRAMES
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KX_SANITIZER_FRAMES
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KX_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KX_THREAD_SANITIZER
+#endif
+#endif
+#ifdef KX_THREAD_SANITIZER
+// ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
+// before a large stack is used up: calls stop once this much of the stack is in use (its
+// thread-local block, at the top, counts too).
+constexpr size_t kTracedStackLimit = 2u << 20;
+#endif
+#ifdef KX_SANITIZER_FRAMES
+constexpr size_t kStackPerTreeLevel = 4u << 10;
+#else
+constexpr size_t kStackPerTreeLevel = 2u << 10;
+#endif
 
 // define(name(p; a[]); body). The body has a parser of its own whose variable table is the one set
 // of variables (parameters first, then locals) shared by all activations of the function.
@@ -30,6 +58,7 @@ class TFunctionDef : public TParserAtom {
   std::string Name;
   std::list<TVarEntryBase*> Params;  // owned: TVarEntry for a scalar, TArrayEntry for an array
   TParserBase* Body;                 // owned
+  size_t StackReserve = kCallStackReserve;  // what a call must find left: room for the body too
 
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
   int Bind(TVarHandler* vars) override;
@@ -42,6 +71,8 @@ class TFunctionDef : public TParserAtom {
   void MakeCreator();
   void AddParamsToBody();
   void RemoveParamsFromBody();
+  // The depth of the body's tree sets the stack a call must find left.
+  void SetBodyDepth(int depth) { StackReserve = kCallStackReserve + depth * kStackPerTreeLevel; }
 };
 
 // A call of a user function. Arguments are passed by value; arrays are copied in and their final

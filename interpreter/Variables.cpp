@@ -2,27 +2,61 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
 namespace {
 constexpr int kBlock = 128;
 
-// A zero-filled block of n cells, or null when it cannot be had.
+int64_t CellBytes(int n) { return static_cast<int64_t>(sizeof(double)) * n; }
+
+// A zero-filled block of n cells counted against the memory budget, or null when it does not
+// fit the budget or cannot be had.
 double* NewCells(int n) {
+  if (!platform::MemoryFits(static_cast<uint64_t>(CellBytes(n)))) return nullptr;
   auto* cells = new (std::nothrow) double[n];
-  if (cells != nullptr) std::fill(cells, cells + n, 0.0);
+  if (cells == nullptr) return nullptr;
+  platform::ChargeMemory(CellBytes(n));
+  std::fill(cells, cells + n, 0.0);
   return cells;
 }
+
+// The same where a failure ends the run like any exhausted allocation.
+double* NewCellsOrThrow(int n) {
+  double* cells = NewCells(n);
+  if (cells == nullptr) throw std::bad_alloc();
+  return cells;
+}
+
+// Frees a block of capacity cells made by NewCells and gives its charge back.
+void FreeCells(double* cells, int capacity) {
+  if (cells == nullptr) return;
+  delete[] cells;
+  platform::ChargeMemory(-CellBytes(capacity));
+}
+
+// The block of an empty text holds no heap memory.
+const size_t kInlineTextCapacity = std::string().capacity();
 }  // namespace
 
 // ---- TVarEntry ----
 
 TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name)) {}
+
+TVarEntry::~TVarEntry() { platform::ChargeMemory(-static_cast<int64_t>(ChargedText)); }
+
+void TVarEntry::RechargeText() {
+  const size_t held = Text.capacity() > kInlineTextCapacity ? Text.capacity() : 0;
+  if (held == ChargedText) return;
+  platform::ChargeMemory(static_cast<int64_t>(held) - static_cast<int64_t>(ChargedText));
+  ChargedText = held;
+}
 
 TVarEntryBase* TVarEntry::SaveCopy() {
   auto* copy = new TVarEntry(Name);
@@ -30,7 +64,9 @@ TVarEntryBase* TVarEntry::SaveCopy() {
   copy->Number = Number;
   copy->Text = std::move(Text);
   copy->IsString = IsString;
+  copy->RechargeText();
   Clear();
+  RechargeText();
   return copy;
 }
 
@@ -39,7 +75,13 @@ void TVarEntry::SaveInto(TSavedValue& saved) {
   saved.Number = Number;
   saved.IsString = IsString;
   // A number's entry holds no text: no swap then (the saved record's text is always empty here).
-  if (!Text.empty()) saved.Text.swap(Text);
+  // The text's budget charge travels with it.
+  if (!Text.empty()) {
+    saved.Text.swap(Text);
+    saved.ChargedText = ChargedText;
+    ChargedText = 0;
+    RechargeText();
+  }
   HasValue = false;
   Number = 0.0;
   IsString = false;
@@ -52,8 +94,12 @@ void TVarEntry::RestoreFrom(TSavedValue& saved) {
   if (saved.Text.empty()) {
     Text.clear();
   } else {
+    // The activation's text goes with the record; the saved one comes back with its charge.
     Text.swap(saved.Text);
-    saved.Text.clear();
+    saved.Text = std::string();
+    platform::ChargeMemory(-static_cast<int64_t>(ChargedText));
+    ChargedText = saved.ChargedText;
+    saved.ChargedText = 0;
   }
 }
 
@@ -77,6 +123,7 @@ bool TVarEntry::TakeFrom(TVarEntryBase* other) {
   Number = o->Number;
   Text = std::move(o->Text);
   IsString = o->IsString;
+  RechargeText();
   delete other;
   return true;
 }
@@ -88,6 +135,7 @@ bool TVarEntry::AssignFrom(TVarEntryBase* other) {
   Number = o->Number;
   Text = o->Text;
   IsString = o->IsString;
+  RechargeText();
   return true;
 }
 
@@ -96,6 +144,7 @@ void TVarEntry::SetString(std::string text) {
   Number = platform::TextToNumber(text);
   Text = std::move(text);
   HasValue = true;
+  RechargeText();
 }
 
 namespace {
@@ -121,11 +170,12 @@ void TVarEntry::AppendText(std::string_view more) {
     Text.append(more);
   }
   if (!settled) Number = platform::TextToNumber(Text);
+  RechargeText();
 }
 
 // ---- TArrayEntry ----
 
-TArrayEntry::~TArrayEntry() { delete[] Data; }
+TArrayEntry::~TArrayEntry() { FreeCells(Data, Capacity); }
 
 TVarEntryBase* TArrayEntry::SaveCopy() {
   auto* copy = new TArrayEntry(Name);
@@ -148,7 +198,7 @@ void TArrayEntry::SaveInto(TSavedValue& saved) {
 }
 
 void TArrayEntry::RestoreFrom(TSavedValue& saved) {
-  delete[] Data;
+  FreeCells(Data, Capacity);
   Data = saved.Data;
   Length = saved.Length;
   Capacity = saved.Capacity;
@@ -156,21 +206,20 @@ void TArrayEntry::RestoreFrom(TSavedValue& saved) {
 }
 
 TVarEntryBase* TArrayEntry::Copy() {
-  auto* copy = new TArrayEntry(Name);
+  auto copy = std::make_unique<TArrayEntry>(Name);
   if (Data != nullptr) {
-    copy->Data = new double[Capacity];  // a failure here ends the run like any exception
+    copy->Data = NewCellsOrThrow(Capacity);
     std::copy(Data, Data + Length, copy->Data);
-    std::fill(copy->Data + Length, copy->Data + Capacity, 0.0);
   }
   copy->Length = Length;
   copy->Capacity = Capacity;
-  return copy;
+  return copy.release();
 }
 
 bool TArrayEntry::TakeFrom(TVarEntryBase* other) {
   if (other->Kind() != VarArray) return false;
   auto* o = static_cast<TArrayEntry*>(other);
-  delete[] Data;
+  FreeCells(Data, Capacity);
   Data = o->Data;
   Length = o->Length;
   Capacity = o->Capacity;
@@ -186,13 +235,12 @@ bool TArrayEntry::AssignFrom(TVarEntryBase* other) {
   auto* o = static_cast<TArrayEntry*>(other);
   if (o == this) return true;
   if ((Data != nullptr && o->Data == nullptr) || o->Capacity != Capacity) {
-    delete[] Data;
+    FreeCells(Data, Capacity);
     Data = nullptr;
+    Length = 0;
+    Capacity = 0;
   }
-  if (o->Data != nullptr && Data == nullptr) {
-    Data = new double[o->Capacity];
-    std::fill(Data, Data + o->Capacity, 0.0);
-  }
+  if (o->Data != nullptr && Data == nullptr) Data = NewCellsOrThrow(o->Capacity);
   Length = o->Length;
   Capacity = o->Capacity;
   if (o->Data != nullptr) std::copy(o->Data, o->Data + o->Length, Data);
@@ -207,7 +255,7 @@ bool TArrayEntry::Reserve(int n) {
 bool TArrayEntry::Resize(int c) {
   if (c == Capacity) return true;
   if (c == 0) {
-    delete[] Data;
+    FreeCells(Data, Capacity);
     Data = nullptr;
     Capacity = 0;
     return true;
@@ -217,7 +265,7 @@ bool TArrayEntry::Resize(int c) {
   if (Data != nullptr) {
     // All old cells travel, also those beyond the length: regrowing shows them again.
     std::copy(Data, Data + std::min(Capacity, c), cells);
-    delete[] Data;
+    FreeCells(Data, Capacity);
   }
   Data = cells;
   Capacity = c;

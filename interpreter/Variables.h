@@ -1,6 +1,7 @@
 // Variables (scalars and arrays of doubles) and the variable table of a parser.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <set>
 #include <string>
@@ -35,6 +36,7 @@ struct TSavedValue {
   int Capacity = 0;
   bool HasValue = false;
   bool IsString = false;
+  size_t ChargedText = 0;  // the memory budget's charge for Text, handed on with it
   TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
 };
 
@@ -59,9 +61,12 @@ class TVarEntryBase {
   virtual ~TVarEntryBase() = default;
 };
 
+// The heap blocks of texts and arrays held by entries (saved copies of a recursion's frames
+// among them) are counted against the memory budget.
 class TVarEntry : public TVarEntryBase {
  public:
   explicit TVarEntry(std::string name);
+  ~TVarEntry() override;
 
   double Number = 0.0;
   std::string Text;
@@ -86,6 +91,11 @@ class TVarEntry : public TVarEntryBase {
     IsString = false;
     Text.clear();
   }
+
+ private:
+  size_t ChargedText = 0;  // the bytes of Text's block that the memory budget counts
+  // Counts Text's block as it is now; called wherever the block may have changed.
+  void RechargeText();
 };
 
 // The capacity an array of capacity cells takes to hold n: at least doubled, in steps of 128, at
@@ -112,7 +122,7 @@ class TArrayEntry : public TVarEntryBase {
   bool AssignFrom(TVarEntryBase* other) override;
 
   // Capacity becomes n rounded up to a multiple of 128. False (nothing changed) when n is beyond
-  // kMaxArrayLength or the block cannot be allocated.
+  // kMaxArrayLength or the block cannot be allocated or does not fit the memory budget.
   bool Reserve(int n);
   // Lengthening keeps the block when it has room, else at least doubles it; shortening sizes it
   // down as Reserve does.

@@ -130,26 +130,43 @@ ThreadMessageQueue& LargeStackThread::Queue() { return state_->queue; }
 
 namespace {
 
-// The lowest usable address of the calling thread's stack, 0 when unknown.
-uintptr_t StackLowBound() {
+struct StackBounds {
+  uintptr_t low = 0;   // the lowest usable address, 0 when unknown
+  uintptr_t high = 0;  // the address above the stack
+};
+
+StackBounds CallingThreadStack() {
   pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return {};
   void* addr = nullptr;
   size_t size = 0;
   const int rc = pthread_attr_getstack(&attr, &addr, &size);
   pthread_attr_destroy(&attr);
-  return rc == 0 ? reinterpret_cast<uintptr_t>(addr) : 0;
+  if (rc != 0) return {};
+  const auto low = reinterpret_cast<uintptr_t>(addr);
+  return {low, low + size};
+}
+
+// The bounds of a thread's stack never change; look them up once per thread.
+const StackBounds& ThisThreadStack() {
+  static thread_local const StackBounds bounds = CallingThreadStack();
+  return bounds;
 }
 
 }  // namespace
 
 size_t RemainingStack() {
-  // The bounds of a thread's stack never change; look them up once per thread.
-  static thread_local const uintptr_t low = StackLowBound();
+  const uintptr_t low = ThisThreadStack().low;
   if (low == 0) return std::numeric_limits<size_t>::max() / 2;
   // The frame address, not a local's: sanitizers may move locals off the real stack.
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return here > low ? here - low : 0;
+}
+
+size_t UsedStack() {
+  const uintptr_t high = ThisThreadStack().high;
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return high > here ? high - here : 0;
 }
 
 }  // namespace platform

@@ -47,5 +47,8 @@ class LargeStackThread {
 // Bytes left below the current point on the calling thread's stack (a large number if the
 // bounds are unknown).
 size_t RemainingStack();
+// Bytes of the calling thread's stack in use above the current point (0 if the bounds are
+// unknown).
+size_t UsedStack();
 
 }  // namespace platform

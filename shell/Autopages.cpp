@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/Regularfile.h"
 #include "shell/Ansitext.h"
 #include "shell/Automain.h"
 #include "shell/Document.h"
@@ -168,16 +169,24 @@ void TMainForm::NewDocument() {
 bool TMainForm::OpenFile(const QString& path) {
   if (Running) return false;
   NewDocument();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    Ask(QMessageBox::Warning, kProgramTitle, "Error opening file " + path, QMessageBox::Ok);
-    return false;
+  // Only a regular file is read: a FIFO would block the window for ever. What cannot be opened
+  // (a folder among it) is passed over in silence; a file that fails while it is read is named.
+  std::string bytes;
+  switch (platform::ReadRegularFile(QFile::encodeName(path).toStdString(), kxm::kMaxDocumentBytes,
+                                    bytes)) {
+    case platform::FileRead::Ok:
+      break;
+    case platform::FileRead::Missing:
+    case platform::FileRead::OpenFailed:
+    case platform::FileRead::NotRegular:
+      return false;
+    case platform::FileRead::TooLarge:
+    case platform::FileRead::ReadFailed:
+      Ask(QMessageBox::Warning, kProgramTitle, "Error opening file " + path, QMessageBox::Ok);
+      return false;
   }
   FileName = path;
-  kxm::TDecodedDocument doc =
-      kxm::DecodeDocument(std::string_view(bytes.constData(), bytes.size()));
+  kxm::TDecodedDocument doc = kxm::DecodeDocument(bytes);
   if (!doc.Paged) {
     Panel(1)->SetText(FromAnsi(doc.Pages[0].Text));
     Highlight();

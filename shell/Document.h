@@ -1,6 +1,7 @@
 // The .kxm document format: pages of program text, stored as Windows-1252 bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ inline constexpr std::string_view kCaptionEnd = "$$*/";
 // The captions of a new document's two pages, which a file without markers opens with.
 inline constexpr std::string_view kGlobalCaption = "Global";
 inline constexpr std::string_view kFirstPageCaption = "Calculator 1";
+// Documents are program texts: a larger file is not one, and is not read.
+inline constexpr uint64_t kMaxDocumentBytes = uint64_t{1} << 30;
 
 // The file's bytes. A document of exactly two pages whose first text is empty and whose
 // captions are those a file without markers opens with is stored as the second page's text

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/Regularfile.h"
+
 namespace usergui {
 namespace {
 
@@ -21,47 +23,30 @@ bool IsLineBreak(char c) { return c == kCR || c == kLF; }
 
 // The reader's states.
 enum class TScan {
-  CellStart,     // at the start of a cell
-  Unquoted,      // inside an unquoted cell
-  Quoted,        // inside a quoted cell
-  AfterBreak,    // after a line break
-  AfterQuote,    // after a quote inside a quoted cell
+  CellStart,   // at the start of a cell
+  Unquoted,    // inside an unquoted cell
+  Quoted,      // inside a quoted cell
+  AfterBreak,  // after a line break
+  AfterQuote,  // after a quote inside a quoted cell
 };
 
-// Opens without blocking (a FIFO would wait for a writer) and refuses anything but a regular
-// file of bounded size, so a stray name never hangs or floods the window thread.
+// Only a regular file of bounded size is read, so a stray name never hangs or floods the
+// window thread.
 TReadError ReadWholeFile(const std::string& fileName, std::string& data) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? TReadError::Missing : TReadError::Unreadable;
-  TReadError error = TReadError::None;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = TReadError::Unreadable;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = TReadError::NotRegular;
-  } else if (static_cast<unsigned long long>(st.st_size) > TCSVReadWrite::kMaxFileBytes) {
-    error = TReadError::TooLarge;
-  } else {
-    data.clear();
-    char block[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = TReadError::Unreadable;
-        break;
-      }
-      if (n == 0) break;
-      // The file may grow while it is read.
-      if (data.size() + static_cast<size_t>(n) > TCSVReadWrite::kMaxFileBytes) {
-        error = TReadError::TooLarge;
-        break;
-      }
-      data.append(block, static_cast<size_t>(n));
-    }
+  switch (platform::ReadRegularFile(fileName, TCSVReadWrite::kMaxFileBytes, data)) {
+    case platform::FileRead::Ok:
+      return TReadError::None;
+    case platform::FileRead::Missing:
+      return TReadError::Missing;
+    case platform::FileRead::NotRegular:
+      return TReadError::NotRegular;
+    case platform::FileRead::TooLarge:
+      return TReadError::TooLarge;
+    case platform::FileRead::OpenFailed:
+    case platform::FileRead::ReadFailed:
+      break;
   }
-  ::close(fd);
-  return error;
+  return TReadError::Unreadable;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

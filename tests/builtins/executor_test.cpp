@@ -102,6 +102,26 @@ TEST(RunCommand, LargeInputAndOutputDoNotDeadlock) {
   EXPECT_EQ(output, mebibyte.substr(0, 10));
 }
 
+// Output beyond the limit is never collected: a command that writes without end loses its pipe.
+TEST(RunCommand, OutputStopsAtItsLimit) {
+  const struct {
+    const char* command;
+    size_t limit;
+    RunStatus status;
+    size_t collected;
+  } cases[] = {
+      {"head -c 1000 /dev/zero", 1000, RunStatus::Ok, 1000},
+      {"head -c 1001 /dev/zero", 1000, RunStatus::TooMuchOutput, 0},
+      {"yes", 1 << 20, RunStatus::TooMuchOutput, 0},
+      {"cat /dev/zero", 1 << 20, RunStatus::TooMuchOutput, 0},
+  };
+  for (const auto& c : cases) {
+    std::string output = "old";
+    EXPECT_EQ(RunCommand(c.command, "", output, c.limit), c.status) << c.command;
+    EXPECT_EQ(output.size(), c.collected) << c.command;
+  }
+}
+
 TEST(RunCommand, TheCommandInheritsOnlyItsStandardDescriptors) {
   // A descriptor opened without close-on-exec, as other parts of the program might.
   const int fd = ::open("/dev/null", O_RDONLY);

@@ -84,8 +84,26 @@ TEST_F(FileBuiltins, FailedOpensAndWritesAreReported) {
       {"fileread('{dir}/missing.txt')",
        InFolder("Error: FileRead: Error opening file '{dir}/missing.txt'.")},
       {"fileread('{dir}')", InFolder("Error: FileRead: Error opening file '{dir}'.")},
+      // A FIFO without a writer would block the read for ever.
+      {"fileread('{dir}/fifo')", InFolder("Error: FileRead: Error opening file '{dir}/fifo'.")},
+      // A name holding a zero byte (chr(0) is empty, but a file gives one) names no file, not
+      // the one before the zero.
+      {"filewrite('{dir}/ab' + fileread('{dir}/zero.bin') + 'c';'x')",
+       InFolder("Error: FileWrite: Error writing to file '{dir}/ab" + std::string(1, '\0') +
+                "c'.")},
+      {"fileappend('{dir}/ab' + fileread('{dir}/zero.bin') + 'c';'x')",
+       InFolder("Error: FileAppend: Error writing to file +'{dir}/ab" + std::string(1, '\0') +
+                "c'.")},
+      {"fileread('{dir}/here.txt' + fileread('{dir}/zero.bin') + 'c')",
+       InFolder("Error: FileRead: Error opening file '{dir}/here.txt" + std::string(1, '\0') +
+                "c'.")},
+      {"fileexists('{dir}/here.txt' + fileread('{dir}/zero.bin') + 'c')", "0"},
   };
+  WriteBytes(Folder.File("here.txt"), "x");
+  WriteBytes(Folder.File("zero.bin"), std::string(1, '\0'));
+  ASSERT_EQ(::mkfifo(Folder.File("fifo").c_str(), 0600), 0);
   for (const Case& c : cases) EXPECT_EQ(Run(c.program), c.result) << c.program;
+  EXPECT_NE(::access(Folder.File("ab").c_str(), F_OK), 0) << "the name was cut at its zero byte";
 }
 
 TEST_F(FileBuiltins, FilesOfFourGibibytesAreTooLarge) {
@@ -201,6 +219,9 @@ TEST_F(FileBuiltins, ReadmatrixRefusals) {
       {"readmatrix(a[];'{dir}/missing.txt')",
        InFolder("Error: ReadMatrix: File '{dir}/missing.txt' not found.")},
       {"readmatrix(a[];'{dir}')", InFolder("Error: ReadMatrix: File '{dir}' not found.")},
+      {"readmatrix(a[];'{dir}/fifo')", InFolder("Error: ReadMatrix: File '{dir}/fifo' not found.")},
+      {"readmatrix(a[];'{dir}/wide.txt' + fileread('{dir}/zero.bin'))",
+       InFolder("Error: ReadMatrix: File '{dir}/wide.txt" + std::string(1, '\0') + "' not found.")},
       {"readmatrix(a[];'{dir}/wide.txt')", "Error: ReadMatrix: Input file too large."},
   };
   // 20000 lines, the first one of 20000 numbers: the array would need 4 * 10^8 elements.
@@ -208,6 +229,8 @@ TEST_F(FileBuiltins, ReadmatrixRefusals) {
   for (int i = 0; i < 20000; ++i) wide += "1 ";
   for (int i = 0; i < 20000; ++i) wide += "\r\n2";
   WriteBytes(Folder.File("wide.txt"), wide);
+  WriteBytes(Folder.File("zero.bin"), std::string(1, '\0'));
+  ASSERT_EQ(::mkfifo(Folder.File("fifo").c_str(), 0600), 0);
   for (const Case& c : cases) EXPECT_EQ(Run(c.program), c.result) << c.program;
   EXPECT_EQ(RunProgram("x = 1, readmatrix(x;'m.txt')").rfind("Parse error: ", 0), 0u);
 }
@@ -255,6 +278,11 @@ TEST_F(FileBuiltins, WritematrixRefusals) {
        "Error: WriteMatrix: Illegal column count 0.5"},
       {"d[0] = 1, writematrix('{dir}/m.txt';d[];-3)",
        "Error: WriteMatrix: Illegal column count -3"},
+      // More columns than any array fills would write gigabytes of empty cells.
+      {"d[0] = 1, writematrix('{dir}/m.txt';d[];2147483647)",
+       "Error: WriteMatrix: Illegal column count 2147483647"},
+      {"d[0] = 1, writematrix('{dir}/m.txt';d[];134217729)",
+       "Error: WriteMatrix: Illegal column count 134217729"},
       {"d[0] = 1, writematrix('{dir}/no/m.txt';d[];1)",
        InFolder("Error: WriteMatrix: unable to create file {dir}/no/m.txt")},
       // Every write is checked: nothing may pass as written that was not.

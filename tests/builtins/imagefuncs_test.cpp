@@ -13,6 +13,7 @@
 #include "platform/WindowPort.h"
 #include "tests/builtins/ScriptFixture.h"
 #include "tests/builtins/TestImageDecoder.h"
+#include "tests/platform/SmallBudget.h"
 
 namespace {
 using namespace kxtest;
@@ -547,6 +548,18 @@ TEST(FindSubImageBuiltin, FindsAPatchAndRefusesBadSizes) {
     EXPECT_EQ(r.result, c.result) << c.what;
     EXPECT_EQ(r.x, 99) << c.what;
   }
+}
+
+// A long thin image is searched in a square of its longest side: thousands of times its own
+// pixels. The search asks the memory budget first and the run ends before anything is taken.
+TEST(FindSubImageBuiltin, AWorkAreaBeyondTheBudgetEndsTheRun) {
+  TSmallBudget budget(64 * kMiB);
+  const std::vector<double> image = Texture(100, 80, 3);
+  EXPECT_GT(std::stod(Correlate("findsubimage", image, 100, 80, image, 20, 10).result), 0);
+  const TCorrelation r = Correlate("findsubimage", std::vector<double>(16384, 1.0), 16384, 1,
+                                   std::vector<double>(1, 1.0), 1, 1);
+  EXPECT_EQ(r.result, "Error: Exception in parser thread, stopped");
+  EXPECT_EQ(r.x, 99);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/System.h"
 #include "tests/builtins/BuiltinNode.h"
 #include "tests/builtins/RunProgram.h"
+#include "tests/platform/SmallBudget.h"
 
 namespace {
 using namespace kxtest;
@@ -88,6 +89,14 @@ TEST(Execute, TheArgumentsAreReadAsTexts) {
   EXPECT_EQ(RunProgram("execute('cat';1/4)"), "0.25");
   EXPECT_EQ(RunProgram("execute('cat';'a'+chr(10)+'b')"), "a\nb");
   EXPECT_EQ(RunProgram("execute(12345;'')"), "Error: Execute failed (maybe unknown command)");
+}
+
+TEST(Execute, OutputWithoutEndStopsTheRun) {
+  // The limit is the array limit or the room the memory budget leaves, whichever is less.
+  TSmallBudget budget(4 * kMiB);
+  const TExecuted run = Execute("yes", "");
+  EXPECT_EQ(run.error, "Execute: Output too large.");
+  EXPECT_EQ(run.output, "");
 }
 
 TEST(GetTime, CountsMillisecondsFromRegistrationAcrossTheWrap) {

@@ -110,6 +110,40 @@ TEST(ParseErrors, NestingLimit) {
   }
 }
 
+// Reading a definition's body takes about twice the stack of a bracket: it counts two levels.
+TEST(ParseErrors, NestedDefinitionsCountTwiceTowardsTheNestingLimit) {
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "define(f" + std::to_string(i) + "(x); ";
+    text += "x";
+    return text + std::string(levels, ')');
+  };
+  TParsedProgram p;
+  EXPECT_TRUE(p.Parse(nested(kMaxNesting / 2))) << p.Parser.ErrorText;
+  for (int levels : {kMaxNesting / 2 + 1, 744, kMaxNesting}) {
+    SCOPED_TRACE(levels);
+    EXPECT_FALSE(p.Parse(nested(levels)));
+    EXPECT_EQ(p.Parser.ErrorText, "Expression too deeply nested");
+  }
+}
+
+// Whatever a level costs in this build, a parse on a small stack refuses the text before the
+// stack runs out.
+TEST(ParseErrors, NestingBeyondTheStackLeftIsRefused) {
+  const std::string brackets = std::string(kMaxNesting, '(') + "1" + std::string(kMaxNesting, ')');
+  bool parsed = true;
+  std::string error;
+  platform::LargeStackThread parser(kParseStackReserve + (32u << 10), [&] {
+    TParsedProgram p;
+    parsed = p.Parse(brackets);
+    error = p.Parser.ErrorText;
+  });
+  parser.Resume();
+  parser.Join();
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(error, "Expression too deeply nested");
+}
+
 TEST(ParseErrors, TreeDepthLimitOfLongChains) {
   auto chain = [](int terms) {
     std::string text = "1";

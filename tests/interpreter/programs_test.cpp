@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -176,6 +178,33 @@ TEST_P(Programs, RunThroughKxrun) {
     EXPECT_EQ(outcomes[i].console, c.console);
     EXPECT_EQ(outcomes[i].status, ExpectedStatus(c.expected));
   }
+}
+
+// What kxrun prints to both of its outputs and its exit status.
+std::pair<std::string, int> RunKxrunOn(const std::string& file) {
+  FILE* p = popen((std::string(KXRUN_PATH) + " '" + file + "' 2>&1").c_str(), "r");
+  if (p == nullptr) return {"<no process>", -1};
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+  const int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A document that is not a regular file is refused at once: a FIFO is never waited on, and a
+// folder ends no run with an uncaught exception.
+TEST(KxrunFiles, WhatIsNotARegularFileCannotBeRead) {
+  char folder[] = "/tmp/kxrun-files-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {std::string(folder), fifo, std::string(folder) + "/missing"}) {
+    const auto [out, status] = RunKxrunOn(file);
+    EXPECT_EQ(status, 3) << file;
+    EXPECT_EQ(out.rfind("kxrun: cannot read " + file + "\n", 0), 0u) << out;
+  }
+  unlink(fifo.c_str());
+  rmdir(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(CaseFiles, Programs, testing::ValuesIn(CaseFiles()),

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "interpreter/Operands.h"
+#include "platform/Memorybudget.h"
+#include "platform/Thread.h"
 #include "tests/interpreter/ParsedProgram.h"
+#include "tests/platform/SmallBudget.h"
 
 using namespace kxtest;
 
@@ -317,6 +320,69 @@ TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   ASSERT_NE(def, nullptr);
   EXPECT_TRUE(def->Body->Vars.Saved.empty());  // every activation restored its frame
   EXPECT_GT(p.GlobalNumber("$depth"), 100);
+}
+
+// A body whose own tree is thousands of levels deep takes that much stack on every call: the
+// guard leaves room for it, in every build, and the recursion ends with the error.
+TEST(UserFunctionRun, RecursionGuardLeavesRoomForADeepBody) {
+  std::string chain;
+  for (int i = 0; i < 9975; ++i) chain += "+1";
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(f(n); if(n <= 0; 0; f(n - 1)" + chain + ")), f(1000000)"))
+      << p.Parser.ErrorText;
+  auto runWithStack = [&p](size_t stack) {
+    std::string result;
+    platform::LargeStackThread worker(stack, [&] { result = p.Run(); });
+    worker.Resume();
+    worker.Join();
+    return result;
+  };
+  // The first call finds little more than the plain reserve left: the body must not start.
+  EXPECT_EQ(runWithStack(kCallStackReserve + (256u << 10)),
+            "Error: Functioncall: recursion too deep");
+  EXPECT_EQ(runWithStack(size_t{512} << 20), "Error: Functioncall: recursion too deep");
+  // A shallow recursion of the same body finishes.
+  ASSERT_TRUE(p.Parse("define(f(n); if(n <= 0; 0; f(n - 1)" + chain + ")), f(3)"));
+  EXPECT_EQ(runWithStack(size_t{512} << 20), "29925");
+}
+
+// Runs that would take ever more memory end at the budget with an error, and every byte they
+// held is given back with their variables.
+TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
+  const std::string failedStore =
+      "Error: = operator: error setting a value (maybe negative array index)";
+  const struct {
+    const char* program;
+    std::string result;
+  } cases[] = {
+      // Each activation saves its caller's copy of the value.
+      {"define(f(a); f(a)), f(str(1; 50000; 0))", "Error: Exception in parser thread, stopped"},
+      {"define(f(v[]); f(v[])), a[49999] = 1, f(a[])",
+       "Error: Exception in parser thread, stopped"},
+      {"s = 'x', while(1; s = s + s)", failedStore},
+      // Appending in place is counted too, also where the text is saved for a call and restored.
+      {"s = 'x', while(1; s += s)", failedStore},
+      {"define(f(a); a += 'x', f(a)), f(str(1; 50000; 0))",
+       "Error: Exception in parser thread, stopped"},
+      {"while(1; a[length(a[]) * 2 + 1] = 1)", failedStore},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const int64_t before = platform::ChargedMemory();
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.program)) << p.Parser.ErrorText;
+    {
+      TSmallBudget budget(4 * kMiB);
+      EXPECT_EQ(p.Run(), c.result);
+    }
+    if (auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom)) {
+      if (auto* def = dynamic_cast<TFunctionDef*>(seq->Args[0])) {
+        EXPECT_TRUE(def->Body->Vars.Saved.empty());
+      }
+    }
+    p.Parser.Clear();
+    EXPECT_EQ(platform::ChargedMemory(), before);
+  }
 }
 
 TEST(UserFunctionRun, ArgumentsAreReadBeforeTheBodyRuns) {

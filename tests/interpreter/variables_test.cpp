@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "interpreter/Operands.h"
+#include "platform/Memorybudget.h"
+#include "tests/platform/SmallBudget.h"
 
 using namespace TolvoParser;
 
@@ -34,7 +41,8 @@ TEST(ArrayEntry, RefusesNegativeAndOutOfRange) {
 
 TEST(ArrayEntry, LimitsNeverOverflowOrCrash) {
   TArrayEntry a("a");
-  // Beyond the element limit every store fails and changes nothing; INT_MAX must not overflow i + 1.
+  // Beyond the element limit every store fails and changes nothing; INT_MAX must not overflow i
+  // + 1.
   EXPECT_FALSE(a.SetAt(INT_MAX, 1.0));
   EXPECT_FALSE(a.SetAt(kMaxArrayLength, 1.0));
   EXPECT_FALSE(a.SetLength(kMaxArrayLength + 1));
@@ -171,6 +179,73 @@ TEST(VarEntry, TextReadsItsNumberAndSaveRestores) {
   v.SetNumber(5);
   EXPECT_FALSE(v.IsString);
   EXPECT_TRUE(v.Text.empty());
+}
+
+// The memory budget counts exactly the heap blocks that entries hold, whichever way a value
+// moves between them, and gets every byte back when they go.
+TEST(EntryMemory, CountsTheBlocksEntriesHold) {
+  const int64_t before = platform::ChargedMemory();
+  const std::string text(100000, 't');
+  {
+    TVarEntry v("v"), w("w");
+    TArrayEntry a("a"), b("b");
+    std::unique_ptr<TVarEntryBase> copy;
+    TVarEntryBase* saved = nullptr;
+    auto textBlock = [](const TVarEntry& e) {
+      return e.Text.capacity() > std::string().capacity() ? static_cast<int64_t>(e.Text.capacity())
+                                                          : 0;
+    };
+    auto held = [&] {
+      int64_t sum = textBlock(v) + textBlock(w) + 8 * int64_t{a.Capacity} + 8 * int64_t{b.Capacity};
+      for (TVarEntryBase* other : {copy.get(), saved}) {
+        if (auto* scalar = dynamic_cast<TVarEntry*>(other)) sum += textBlock(*scalar);
+        if (auto* array = dynamic_cast<TArrayEntry*>(other)) sum += 8 * int64_t{array->Capacity};
+      }
+      return sum;
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"text set", [&] { v.SetString(text); }},
+        {"text assigned", [&] { w.AssignFrom(&v); }},
+        {"text copied", [&] { copy.reset(v.Copy()); }},
+        {"text saved", [&] { saved = v.SaveCopy(); }},
+        {"text taken back", [&] { v.TakeFrom(std::exchange(saved, nullptr)); }},
+        {"text replaced by a short one", [&] { w.SetString("short"); }},
+        {"copy dropped", [&] { copy.reset(); }},
+        {"array grown", [&] { a.SetAt(99999, 1.0); }},
+        {"array assigned", [&] { b.AssignFrom(&a); }},
+        {"array copied", [&] { copy.reset(a.Copy()); }},
+        {"array saved", [&] { saved = a.SaveCopy(); }},
+        {"array taken back", [&] { a.TakeFrom(std::exchange(saved, nullptr)); }},
+        {"array shortened", [&] { a.SetLength(10); }},
+        {"array assigned a smaller one", [&] { b.AssignFrom(&a); }},
+        {"array emptied", [&] { b.RemoveAll(); }},
+    };
+    for (const auto& [what, step] : steps) {
+      SCOPED_TRACE(what);
+      step();
+      EXPECT_EQ(platform::ChargedMemory() - before, held());
+    }
+    EXPECT_GT(held(), 100000);
+  }
+  EXPECT_EQ(platform::ChargedMemory(), before);
+}
+
+TEST(EntryMemory, ArraysBeyondTheBudgetFailAsStoresOrAsFailedAllocations) {
+  kxtest::TSmallBudget budget(kxtest::kMiB);
+  TArrayEntry a("a"), b("b");
+  EXPECT_FALSE(a.SetLength(200000));  // 1.6 MB
+  EXPECT_FALSE(a.SetAt(199999, 1.0));
+  EXPECT_EQ(a.Data, nullptr);
+  EXPECT_EQ(a.Capacity, 0);
+  ASSERT_TRUE(a.SetLength(100000));
+  // A second block of the same size passes the budget.
+  EXPECT_THROW(std::unique_ptr<TVarEntryBase>(a.Copy()), std::bad_alloc);
+  b.SetAt(0, 5.0);
+  EXPECT_THROW(b.AssignFrom(&a), std::bad_alloc);
+  EXPECT_EQ(b.Data, nullptr);  // left empty, not holding a block it does not own
+  EXPECT_EQ(b.Length, 0);
+  EXPECT_EQ(b.Capacity, 0);
+  EXPECT_EQ(a.Append(&a), 100000);  // nothing appended
 }
 
 class VarHandlerTest : public ::testing::Test {

@@ -13,25 +13,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <list>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "builtins/Startup.h"
-#include "usergui/Guiparser.h"
 #include "devices/Consolefuncs.h"
 #include "devices/Consoletext.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
+#include "platform/Regularfile.h"
 #include "platform/Thread.h"
 #include "platform/WindowPort.h"
 #include "shell/Document.h"
 #include "shell/Resulttext.h"
+#include "usergui/Guiparser.h"
 
 using namespace TolvoParser;
 
@@ -191,9 +190,10 @@ int ReadOptions(int argc, char** argv, TOptions& options) {
   }
   if (options.HasProgram == !options.File.empty()) return Usage("give either a file or -e");
   if (!options.File.empty()) {
-    std::ifstream in(options.File, std::ios::binary);
-    if (!in) return Usage(("cannot read " + options.File).c_str());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (platform::ReadRegularFile(options.File, kxm::kMaxDocumentBytes, bytes) !=
+        platform::FileRead::Ok)
+      return Usage(("cannot read " + options.File).c_str());
     // As the main window opens it: the first file page is the Global page, and a file without
     // page markers is the first calculator page's text.
     kxm::TDecodedDocument doc = kxm::DecodeDocument(bytes);

@@ -105,6 +105,20 @@ TEST(LargeStackThreadTest, BodyEndedByAnExceptionCountsAsFinished) {
   EXPECT_FALSE(thread.Queue().Post(WM_APP));
 }
 
+TEST(RemainingStackTest, UsedAndRemainingMakeTheWholeStack) {
+  size_t used = 0, remaining = 0;
+  LargeStackThread thread(8 * kMiB, [&] {
+    used = UsedStack();
+    remaining = RemainingStack();
+  });
+  thread.Resume();
+  thread.Join();
+  EXPECT_GT(used, 0u);
+  // The top of a thread's stack holds its thread-local block, large under ThreadSanitizer.
+  EXPECT_LT(used, kMiB);
+  EXPECT_NEAR(static_cast<double>(used + remaining), 8.0 * kMiB, 64 << 10);
+}
+
 TEST(RemainingStackTest, MainThreadHasAPlausibleFigure) {
   const size_t left = RemainingStack();
   EXPECT_GT(left, 64u * 1024);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -251,6 +252,18 @@ TEST_F(MainWindowTest, OpenPlacesTheFirstFilePageInGlobal) {
   EXPECT_TRUE(asked_.empty());
   EXPECT_FALSE(form_->Named);
   EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"}));
+}
+
+// What is not a regular file is refused like a missing one, and at once: a FIFO is not waited on.
+TEST_F(MainWindowTest, OpenRefusesWhatIsNotARegularFile) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.kxm"));
+  ASSERT_EQ(mkfifo(Path("fifo.kxm").toLocal8Bit().constData(), 0600), 0);
+  for (const char* name : {"folder.kxm", "fifo.kxm"}) {
+    EXPECT_FALSE(form_->OpenFile(Path(name))) << name;
+    EXPECT_TRUE(asked_.empty()) << name;
+    EXPECT_FALSE(form_->Named) << name;
+    EXPECT_EQ(Captions(), QStringList({"Global", "Calculator 1"})) << name;
+  }
 }
 
 TEST_F(MainWindowTest, SaveWarnsAboutWhatTheFileCannotGiveBack) {
