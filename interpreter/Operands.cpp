@@ -99,8 +99,24 @@ void TConstOperand::Evaluate(TCalcInfo*, TReturnValue* result) {
   }
 }
 
+namespace {
+
+// A number that no literal spells reads back from a literal beyond the largest double, or from a
+// division of zeros (bracketed, so that it binds as one operand) with the sign the division gives.
+std::string NonFiniteLiteral(double v) {
+  if (std::isinf(v)) return v < 0 ? "-1e999" : "1e999";
+  volatile double zero = 0.0;
+  return std::signbit(v) == std::signbit(zero / zero) ? "(0/0)" : "-(0/0)";
+}
+
+}  // namespace
+
 void TConstOperand::CodeText(std::string& text, int indent, int) {
-  text = Kind == kString ? DoubleQuote(Text, '\'') : GetText();
+  if (Kind == kString) {
+    text = DoubleQuote(Text, '\'');
+  } else {
+    text = std::isfinite(Value) ? GetText() : NonFiniteLiteral(Value);
+  }
   WriteComments(text, indent);
 }
 

@@ -532,6 +532,12 @@ TAtomPtr TParserBase::ParseCall(TTextCursor& s, const std::string& name, int ope
     SetParseError(s, "Unknown function");
     return nullptr;
   }
+  // Built-ins are found ignoring case and written under their registered name, unless a user
+  // function owns that name: then the call would take the user function when read back.
+  if (node->Name != nullptr && name != node->Name &&
+      FuncHandler->FindUserFunction(node->Name) != nullptr) {
+    node->Spelling = std::make_unique<std::string>(name);
+  }
   node->AllocateArgs();
   AtomStartPos = operandPos;
   AddAtomPos(node.get());
