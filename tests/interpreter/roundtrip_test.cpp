@@ -28,6 +28,7 @@ TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
       // A built-in written in other case than its name, beside a user function of that name.
       "define(sqrt(x); 0), sqrt(4) * 10 + SQRT(4)",
       "define(Abs(x); 0), abs(-3) + Abs(-3) * 10",
+      "x = 2, DEFINE(x; 1) + x",  // the built-in define, which "define(" would not read back as
       // Beyond the largest double: infinite literals.
       "a = 1e309, b = -1e999, if(a > 1e308; b; 0)",
       "x = -1e400 * 2, x",
