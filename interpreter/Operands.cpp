@@ -36,10 +36,11 @@ std::string DoubleQuote(const std::string& text, char quote) {
 uint32_t Low32(double v) { return static_cast<uint32_t>(platform::DoubleToInt32(v)); }
 
 // Hexadecimal and binary literals read back as signed 32-bit integers; a value whose truncation
-// lies outside that range is written as decimal so that the text reads back as the same value.
+// lies outside that range, or a negative zero, is written as decimal so that the text reads back
+// as the same value.
 bool FitsInt32Literal(double v) {
   const double t = std::trunc(v);
-  return t >= -2147483648.0 && t <= 2147483647.0;
+  return t >= -2147483648.0 && t <= 2147483647.0 && !(v == 0 && std::signbit(v));
 }
 }  // namespace
 

@@ -32,6 +32,8 @@ TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
       // Beyond the largest double: infinite literals.
       "a = 1e309, b = -1e999, if(a > 1e308; b; 0)",
       "x = -1e400 * 2, x",
+      // Negative zeros of hexadecimal and binary literals.
+      "a = -0b0, b = -0x00, 1 / a + 1 / b",
       // Comments holding comment marks of their own.
       "1 /*//**/**/",
       "/* a /* b */ c */ 2 + /*/**/*/ 3",
