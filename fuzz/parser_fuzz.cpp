@@ -3,6 +3,7 @@
 // calculates must give the same value from both texts.
 #include <sanitizer/allocator_interface.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,7 @@ namespace {
 // A run is broken off after this long or once the allocations have grown this much: a fuzzed
 // loop may never end, and doubling a text takes all memory in a few dozen steps. A broken run's
 // value is not compared.
-constexpr uint32_t kRunMilliseconds = 40;
+constexpr std::chrono::milliseconds kRunTime{40};
 constexpr size_t kRunBytes = size_t{256} << 20;
 // The worker's own stack is far larger; a small one reaches the recursion guard sooner.
 constexpr size_t kRunStack = size_t{32} << 20;
@@ -75,8 +76,9 @@ std::optional<std::string> RunBounded(TParser& parser) {
   });
   worker.Resume();
   bool broken = false;
-  for (uint32_t waited = 0; !worker.WaitFor(1); ++waited) {
-    if (!broken && (waited >= kRunMilliseconds ||
+  const auto deadline = std::chrono::steady_clock::now() + kRunTime;
+  while (!worker.WaitFor(1)) {
+    if (!broken && (std::chrono::steady_clock::now() > deadline ||
                     __sanitizer_get_current_allocated_bytes() > start + kRunBytes)) {
       info.RequestBreak();
       broken = true;
