@@ -30,10 +30,10 @@ APT := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get
 
 all: build
 
-deps fuzz-deps: WANTED = $(if $(filter fuzz-deps,$@),$(PACKAGES) $(FUZZ_PACKAGES),$(PACKAGES))
+fuzz-deps: PACKAGES += $(FUZZ_PACKAGES)
 deps fuzz-deps:
 	@missing=""; \
-	for p in $(WANTED); do \
+	for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q '^install ok installed$$' \
 	    || missing="$$missing $$p"; \
 	done; \
