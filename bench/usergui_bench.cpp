@@ -1,7 +1,9 @@
 // Dialog designs: reading a 1,000-control .gui file into objects (goal: under 1 ms), making
 // and placing their widgets up to the first picture (goal: within 1.5x of making the same
 // 1,000 Qt widgets directly), and a full repaint of the editor holding them (goal: under
-// 16 ms, so that dragging keeps pace).
+// 16 ms, so that dragging keeps pace). A running program's panel: from a click on its button
+// until the waiting program's haschanged has its answer (goal: under 1 ms), beside one thread
+// waking another through an event.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,27 +12,26 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
+#include "bench/QtBenchMain.h"
+#include "platform/Events.h"
+#include "shell/Automain.h"
+#include "shell/Editpan.h"
 #include "usergui/Calcwidgets.h"
 #include "usergui/Editctrl.h"
 #include "usergui/Guifile.h"
 #include "usergui/Useredit.h"
+#include "usergui/Userwindow.h"
 
 namespace {
 
 using namespace usergui;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "usergui_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
-}
 
 // 1,000 controls of every kind, 40 to a column of the grid.
 std::string DesignFile() {
@@ -63,7 +64,6 @@ void BM_ReadDesign1000(benchmark::State& state) {
 BENCHMARK(BM_ReadDesign1000)->Unit(benchmark::kMicrosecond);
 
 void BM_DesignWidgets1000(benchmark::State& state) {
-  App();
   TGuiObjectList list;
   list.FileName = DesignFile();
   list.LoadFromFile();
@@ -79,7 +79,6 @@ BENCHMARK(BM_DesignWidgets1000)->Unit(benchmark::kMillisecond);
 
 // The reference: the same widgets with the same settings, made directly.
 void BM_PlainWidgets1000(benchmark::State& state) {
-  App();
   for (auto _ : state) {
     QWidget panel;
     panel.resize(1600, 1200);
@@ -130,7 +129,6 @@ BENCHMARK(BM_PlainWidgets1000)->Unit(benchmark::kMillisecond);
 
 // A full repaint of an editor holding the 1,000 objects, hover handles on all of them.
 void BM_EditorRepaint1000(benchmark::State& state) {
-  App();
   TUserForm editor(nullptr);
   editor.resize(1600, 1200);
   editor.show();
@@ -146,4 +144,72 @@ void BM_EditorRepaint1000(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorRepaint1000)->Unit(benchmark::kMillisecond);
 
+// A page waiting in a loop for its panel's button, as a program written for it would.
+struct TWaitingPage {
+  TWaitingPage() {
+    const std::string design = DesignFile();
+    form.MessageHook = [](QMessageBox::Icon, const QString&, const QString&,
+                          QMessageBox::StandardButtons) { return QMessageBox::No; };
+    form.show();
+    form.Panel(1)->SetText(QString::fromStdString(
+        "loadgui(0;'" + design + "'), while(1; waitguievent(0), n = haschanged(0;5))"));
+    form.StartCalculation();
+    while (form.ControlForm->UserForms.empty() || form.ControlForm->UserForms[0] == nullptr) {
+      QApplication::processEvents();
+    }
+    // The design's first button (type 4) has id 5.
+    TUserForm* panel = form.ControlForm->UserForms[0];
+    button = panel->Objects[4].get();
+    widget = qobject_cast<QPushButton*>(ControlWidget(*button));
+  }
+  ~TWaitingPage() {
+    form.BreakCalculation();
+    while (form.Running) QApplication::processEvents();
+  }
+  TMainForm form;
+  TEditObject* button = nullptr;
+  QPushButton* widget = nullptr;
+};
+
+// The click marks the button changed; the program's haschanged, answered on this thread, clears
+// the mark: that is the moment the program has its answer.
+void BM_ClickToHasChanged(benchmark::State& state) {
+  TWaitingPage page;
+  if (page.widget == nullptr) {
+    state.SkipWithError("the design's button is missing");
+    return;
+  }
+  for (auto _ : state) {
+    QTest::mouseClick(page.widget, Qt::LeftButton);
+    while (page.button->Changed) QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_ClickToHasChanged)->Unit(benchmark::kMicrosecond);
+
+// The anchor: one thread sets an event, another that waits on it wakes and says so.
+void BM_EventSetToWake(benchmark::State& state) {
+  platform::Event event(platform::Event::Mode::Auto);
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> woken{0};
+  std::thread waiter([&] {
+    while (!stop.load()) {
+      event.Wait();
+      woken.fetch_add(1);
+    }
+  });
+  uint64_t seen = 0;
+  for (auto _ : state) {
+    event.Set();
+    while (woken.load() == seen) {
+    }
+    seen = woken.load();
+  }
+  stop = true;
+  event.Set();
+  waiter.join();
+}
+BENCHMARK(BM_EventSetToWake)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -144,10 +144,20 @@ class TButtonControl final : public TWidgetControl<QPushButton, TButtonObject> {
   }
 };
 
+// A check box that takes a click anywhere in its rectangle, as a dialog's check box does; Qt's
+// own takes only its box and text, so a click beside a short caption would be lost.
+class TCheckBoxWidget final : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 class TCheckboxControl final : public TWidgetControl<QCheckBox, TCheckboxObject> {
  public:
   TCheckboxControl(TCheckboxObject& object, QWidget* parent)
-      : TWidgetControl(object, new QCheckBox(parent)) {}
+      : TWidgetControl(object, new TCheckBoxWidget(parent)) {}
   // Every change of state reports, also one that Update makes.
   void Hook() {
     QObject::connect(widget_, &QCheckBox::toggled,

@@ -108,6 +108,7 @@ TEST(GuiParser, RegistryHoldsTheSixBuiltInsAfterTheDeviceTable) {
   for (const auto& [name, creator] : parser.Creators) unique.insert(name);
   TCommParser devices(&globals);
   EXPECT_EQ(unique.size(), devices.Creators.size() + 6);  // six new names, none replaced
+  EXPECT_EQ(unique.size(), 137u);  // every family a program can call, each name once
   EXPECT_EQ(parser.Creators.at("WaitGuiEvent"), GUIFunctionTable[5]);
   std::unique_ptr<TParserBase> copy(parser.NewInstance());
   EXPECT_NE(dynamic_cast<TGUIParser*>(copy.get()), nullptr);

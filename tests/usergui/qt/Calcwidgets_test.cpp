@@ -248,6 +248,10 @@ TEST_F(RuntimePanel, CheckBoxReportsEveryChangeOfState) {
   EXPECT_TRUE(list_.SetObjectProperty(1, TCheckboxObject::PropCaption, Text("Valve")));
   EXPECT_EQ(box->text(), "Valve");
   EXPECT_FALSE(Reported(0));
+  // The whole rectangle takes the click, also well beside the short caption.
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+  EXPECT_TRUE(object.Checked);
+  EXPECT_TRUE(Reported(0));
 }
 
 // Controls whose panel went first are forgotten, not deleted twice.
