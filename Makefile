@@ -14,17 +14,24 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-d
 	qt6-svg-dev qt6-image-formats-plugins libgl1-mesa-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libfftw3-dev libcminpack-dev xvfb xauth fonts-dejavu-core locales lua5.4
 
+# The fuzzers need clang, libFuzzer (in the compiler runtime) and llvm-symbolizer for their reports.
+FUZZ_PACKAGES := clang libclang-rt-dev llvm
+FUZZ_DIR ?= build-fuzz
+# Seconds each fuzzer runs in `make fuzz`; CI runs each for a minute.
+FUZZ_TIME ?= 600
+
 # Number texts must not follow the user's locale; the tests prove it where ',' is the decimal point.
 TEST_LOCALE := de_DE.UTF-8
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 APT := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get
 
-.PHONY: all run test build configure deps test-locale clean
+.PHONY: all run test build configure deps test-locale clean fuzz fuzz-build fuzz-deps
 
 all: build
 
-deps:
+fuzz-deps: PACKAGES += $(FUZZ_PACKAGES)
+deps fuzz-deps:
 	@missing=""; \
 	for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q '^install ok installed$$' \
@@ -64,5 +71,14 @@ test: build test-locale
 	LC_ALL=$$locale QT_QPA_PLATFORM=offscreen \
 	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 
+# The libFuzzer programs of fuzz/ with the sanitizers, then FUZZ_TIME seconds of each.
+fuzz-build: fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTESSIVANE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run $(FUZZ_DIR) $(FUZZ_TIME)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-tsan $(FUZZ_DIR)

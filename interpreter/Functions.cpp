@@ -165,7 +165,7 @@ int TFunction::Bind(TVarHandler* vars) {
 }
 
 void TFunction::CodeText(std::string& text, int indent, int) {
-  WriteCall(text, indent, Name != nullptr ? Name : "");
+  WriteCall(text, indent, Spelling != nullptr ? *Spelling : Name != nullptr ? Name : "");
 }
 
 void TFunction::WriteCall(std::string& text, int indent, const std::string& name) {
@@ -207,6 +207,9 @@ TParserAtom* TFunction::CloneArgsInto(TFunction* copy, TGlobalFuncHandler* funct
 TParserAtom* TFunction::Clone(TGlobalFuncHandler* functions) {
   TFunction* copy = Creator->Create();
   copy->Creator = Creator;
+  // The parser may have named the node otherwise than its creator (negation is "-").
+  copy->Name = Name;
+  if (Spelling != nullptr) copy->Spelling = std::make_unique<std::string>(*Spelling);
   return CloneArgsInto(copy, functions);
 }
 

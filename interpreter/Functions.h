@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ class TFunction : public TParserAtom {
   int Count = 0;                                  // number of argument slots
   TFunctionCreatorBase* Creator = nullptr;        // not owned; null for a sequence
   const char* Name = nullptr;                     // not owned
+  // The name as the program spelled it, kept only where Name would read back as another function
+  // or as a definition: written back so, the call still selects the built-in. Mostly null.
+  std::unique_ptr<std::string> Spelling;
   std::vector<TParserAtom*> Args;                 // owned nodes; a slot may be empty (null)
   std::vector<TReturnValue> ArgValues;            // value of each argument from its last evaluation
 

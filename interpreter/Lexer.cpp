@@ -42,19 +42,24 @@ bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
     s.SkipWhite = false;
     std::string text;
     char c = 0;
+    // The marks of inner comments stay in the text, so that it is written back as it was read
+    // and closes where it closed.
     while (depth > 0 && !s.AtEnd()) {
       s.Get(c);
       if (c == '/' && s.Peek() == '*') {
         s.Ignore();
         ++depth;
+        text += "/*";
       } else if (c == '*' && s.Peek() == '/') {
         s.Ignore();
         if (--depth == 0) {
           texts.push_back(std::move(text));
           text.clear();
           s.SkipWhite = true;
+        } else {
+          text += "*/";
         }
-      } else if (depth > 0) {
+      } else {
         text += c;
       }
     }

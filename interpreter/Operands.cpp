@@ -37,10 +37,11 @@ std::string DoubleQuote(const std::string& text, char quote) {
 uint32_t Low32(double v) { return static_cast<uint32_t>(platform::DoubleToInt32(v)); }
 
 // Hexadecimal and binary literals read back as signed 32-bit integers; a value whose truncation
-// lies outside that range is written as decimal so that the text reads back as the same value.
+// lies outside that range, or a negative zero, is written as decimal so that the text reads back
+// as the same value.
 bool FitsInt32Literal(double v) {
   const double t = std::trunc(v);
-  return t >= -2147483648.0 && t <= 2147483647.0;
+  return t >= -2147483648.0 && t <= 2147483647.0 && !(v == 0 && std::signbit(v));
 }
 }  // namespace
 
@@ -101,8 +102,24 @@ void TConstOperand::Evaluate(TCalcInfo*, TReturnValue* result) {
   }
 }
 
+namespace {
+
+// A number that no literal spells reads back from a literal beyond the largest double, or from a
+// division of zeros (bracketed, so that it binds as one operand) with the sign the division gives.
+std::string NonFiniteLiteral(double v) {
+  if (std::isinf(v)) return v < 0 ? "-1e999" : "1e999";
+  volatile double zero = 0.0;
+  return std::signbit(v) == std::signbit(zero / zero) ? "(0/0)" : "-(0/0)";
+}
+
+}  // namespace
+
 void TConstOperand::CodeText(std::string& text, int indent, int) {
-  text = Kind == kString ? DoubleQuote(Text, '\'') : GetText();
+  if (Kind == kString) {
+    text = DoubleQuote(Text, '\'');
+  } else {
+    text = std::isfinite(Value) ? GetText() : NonFiniteLiteral(Value);
+  }
   WriteComments(text, indent);
 }
 

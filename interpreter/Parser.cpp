@@ -537,6 +537,13 @@ TAtomPtr TParserBase::ParseCall(TTextCursor& s, const std::string& name, int ope
     SetParseError(s, "Unknown function");
     return nullptr;
   }
+  // Built-ins are found ignoring case and written under their registered name, unless that name
+  // would read back as something else: a user function's, or "define", which starts a definition.
+  if (node->Name != nullptr && name != node->Name &&
+      (FuncHandler->FindUserFunction(node->Name) != nullptr ||
+       std::string_view(node->Name) == "define")) {
+    node->Spelling = std::make_unique<std::string>(name);
+  }
   node->AllocateArgs();
   AtomStartPos = operandPos;
   AddAtomPos(node.get());

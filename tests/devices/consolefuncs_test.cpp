@@ -289,8 +289,11 @@ TEST(UserInput, RefusesAConstantTargetAndAsksNothingAfterAFailedPrompt) {
   // A break during the prompt's evaluation.
   ASSERT_EQ(runner.Prepare("userinput(string(while(1;1));f)"), "");
   auto run = std::async(std::launch::async, [&] { return runner.Calculate(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  runner.Info.RequestBreak();
+  // Asked until the run ends: the start of a run clears a break asked before it (a loaded
+  // machine may start the run late).
+  while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    runner.Info.RequestBreak();
+  }
   EXPECT_EQ(run.get().rfind("Error: ", 0), 0u);
   EXPECT_TRUE(windows.Prompts().empty());
 }

@@ -168,7 +168,9 @@ TEST_F(CommentTest, SkipCommentsTable) {
     std::list<int> recordPositions;  // colouring records of kind 6
   };
   const Case cases[] = {
-      {"/* a /* b */ c */x", true, {" a  b  c "}, 17, 0, {0}},
+      // An inner comment keeps its marks in the text, which then writes back closing.
+      {"/* a /* b */ c */x", true, {" a /* b */ c "}, 17, 0, {0}},
+      {"/*//**/**/", true, {"//**/*"}, 10, 0, {0}},
       {"/* a */ /* b */ x", true, {" a ", " b "}, 16, 0, {0, 7}},
       {"/*/ x */", true, {"/ x "}, 8, 0, {0}},
       {"/**/", true, {""}, 4, 0, {0}},

@@ -187,6 +187,8 @@ TEST(CodeText, FewestBracketsThatKeepTheTree) {
       {Num(-16, TConstOperand::kHex), "0xfffffff0"},
       {Num(255.9, TConstOperand::kHex), "0xff"},
       {Num(0, TConstOperand::kBinary), "0b0"},
+      {Num(-0.0, TConstOperand::kBinary), "-0"},
+      {Num(-0.0, TConstOperand::kHex), "-0"},
       {Num(5, TConstOperand::kBinary), "0b101"},
       {Num(-2, TConstOperand::kBinary), "0b11111111111111111111111111111110"},
       {Num(2147483648.0, TConstOperand::kHex), "2147483648"},

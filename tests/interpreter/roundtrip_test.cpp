@@ -1,10 +1,15 @@
 // Writing a program back as text and parsing that text again must give the same program.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "ParsedProgram.h"
 
 using namespace kxtest;
 
+// Each program also checks that a copy of its tree (the visual editor works on copies) writes the
+// same text.
 TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
   const char* programs[] = {
       "a = 0.1 + 1e20 * 3.14159265358979323846, a",
@@ -20,6 +25,24 @@ TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
       "k = 0xfffffff0 + 0b101 - -2^2, k",
       "t = 'a', t += 5, t += 'b', t",
       "m = 5, m /= 2, m *= 4, m -= 1, m",
+      // A built-in written in other case than its name, beside a user function of that name.
+      "define(sqrt(x); 0), sqrt(4) * 10 + SQRT(4)",
+      "define(Abs(x); 0), abs(-3) + Abs(-3) * 10",
+      "x = 2, DEFINE(x; 1) + x",  // the built-in define, which "define(" would not read back as
+      // Beyond the largest double: infinite literals.
+      "a = 1e309, b = -1e999, if(a > 1e308; b; 0)",
+      "x = -1e400 * 2, x",
+      // Negative zeros of hexadecimal and binary literals.
+      "a = -0b0, b = -0x00, 1 / a + 1 / b",
+      // Comments holding comment marks of their own.
+      "1 /*//**/**/",
+      "/* a /* b */ c */ 2 + /*/**/*/ 3",
+      "4 /* ends in a star **/",
+      // Negations, which the parser names "-".
+      "a = 3, -a^2",
+      "b = 2, -b - -(b * 2)",
+      "s = 'x', -s",
+      "define(f(n); if(n <= 0; 0; -f(n - 1) + 1)), F = 1, f(3) + Floor(F / 2)",
   };
   for (const char* text : programs) {
     SCOPED_TRACE(text);
@@ -33,5 +56,38 @@ TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
     ASSERT_TRUE(second.Parse(written)) << second.Parser.ErrorText << "\n" << written;
     EXPECT_EQ(second.Written(), written);
     EXPECT_EQ(second.Run(), value) << written;
+
+    TParsedProgram copy;
+    copy.Parser.SetRootAtom(first.Parser.RootAtom->Clone(copy.Parser.FuncHandler));
+    EXPECT_EQ(copy.Written(), written);
+  }
+}
+
+// Constants the program text cannot spell as such (an edited constant, say) are written as text
+// that evaluates to the same value.
+TEST(RoundTrip, ConstantsWithoutADecimalFormReadBackAsTheSameValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    int kind;
+    const char* shown;
+  } cases[] = {
+      {inf, TConstOperand::kDecimal, "+INF"},
+      {-inf, TConstOperand::kDecimal, "-INF"},
+      {inf, TConstOperand::kHex, "+INF"},
+      {-inf, TConstOperand::kBinary, "-INF"},
+      {nan, TConstOperand::kDecimal, "+NAN"},
+      {-nan, TConstOperand::kDecimal, "-NAN"},
+      {std::copysign(0.0, -1.0), TConstOperand::kDecimal, "-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TParsedProgram first;
+    first.Parser.SetRootAtom(new TConstOperand(c.value, c.kind));
+    ASSERT_EQ(first.Run(), c.shown);
+    TParsedProgram second;
+    ASSERT_TRUE(second.Parse(first.Written())) << second.Parser.ErrorText << "\n" << first.Written();
+    EXPECT_EQ(second.Run(), c.shown) << first.Written();
   }
 }

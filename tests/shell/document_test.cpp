@@ -111,4 +111,70 @@ TEST(DocumentCodec, RoundTripKeepsPagesThatHoldNoMarkerText) {
   }
 }
 
+// The exact limits of the format, wherever a caption or text sits (the Global page, a middle
+// page, the last page of a paged document): which ones come back byte for byte, and that the
+// guards the main window asks before saving never let one through that does not.
+TEST(DocumentCodec, GuardsLetThroughOnlyWhatComesBack) {
+  const struct {
+    std::string caption;
+    bool comesBack;
+    bool accepted;
+  } captions[] = {
+      {"Sums", true, true},
+      {"", true, true},
+      {"/*$$panel:", true, true},  // the page marker inside a caption is harmless
+      {"a$$*", true, true},
+      {"$", true, true},
+      {"x$$", true, true},
+      {"*/", true, true},
+      {"a$$*/b", false, false},  // the caption ends at the first end mark
+      {"$$*/", false, false},
+      // Line breaks come back from this writer, but not from an editor that changes line ends.
+      {"two\nlines", true, false},
+      {"cr\r", true, false},
+  };
+  const struct {
+    std::string text;
+    bool comesBack;
+  } texts[] = {
+      {"1 + 2\n", true},
+      {"", true},
+      {"\n\nx\n", true},
+      {"'$$*/'", true},  // the end mark inside a text is harmless
+      {"$$*/\n", true},
+      {"/*$$panel", true},
+      {"x /*$$pan", true},
+      {"a/", true},  // a text ending where the next marker begins
+      {"'/*$$panel:'", false},
+      {"/*$$panel:x$$*/\n", false},
+  };
+  for (const auto& c : captions) {
+    EXPECT_EQ(kxm::IsStorableCaption(c.caption), c.accepted) << c.caption;
+    for (const auto& t : texts) {
+      EXPECT_EQ(kxm::IsStorableText(t.text), t.comesBack) << t.text;
+      for (size_t at = 0; at < 3; ++at) {
+        Pages pages = {{"Global", "$g = 1"}, {"Calculator 1", "2"}, {"Calculator 2", "3\n"}};
+        pages[at] = {c.caption, t.text};
+        SCOPED_TRACE(testing::Message() << "caption '" << c.caption << "', text '" << t.text
+                                        << "', page " << at);
+        const kxm::TDecodedDocument doc = DecodeDocument(EncodeDocument(pages));
+        EXPECT_TRUE(doc.Paged);
+        EXPECT_EQ(doc.Pages == pages, c.comesBack && t.comesBack);
+      }
+    }
+  }
+}
+
+// The single-page form holds nothing but the text: any text the guard lets through comes back.
+TEST(DocumentCodec, SinglePageFormKeepsEveryStorableText) {
+  for (const std::string text : {"", "1", "a$$*/b", "/*$$panel", "x\n/*$$pane"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(kxm::IsStorableText(text));
+    const kxm::TDecodedDocument doc =
+        DecodeDocument(EncodeDocument({{"Global", ""}, {"Calculator 1", text}}));
+    EXPECT_FALSE(doc.Paged);
+    EXPECT_EQ(doc.Pages, (Pages{{"", text}}));
+  }
+}
+
 }  // namespace
