@@ -12,7 +12,7 @@ ARGS ?=
 
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 	qt6-svg-dev qt6-image-formats-plugins libgl1-mesa-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev libfftw3-dev libcminpack-dev xvfb xauth fonts-dejavu-core locales
+	libbenchmark-dev libfftw3-dev libcminpack-dev xvfb xauth fonts-dejavu-core locales lua5.4
 
 # Number texts must not follow the user's locale; the tests prove it where ',' is the decimal point.
 TEST_LOCALE := de_DE.UTF-8

@@ -10,12 +10,15 @@ namespace TolvoParser {
 class TFor : public TBuiltin<4> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  // The body's last value is the loop's value; start and step give none.
+  bool DropsArgValue(int i) override { return i == 0 || i == 2 || (i == 3 && ValueUnused); }
 };
 
 // foreach(x;arr[];expr): x takes each index of arr in turn.
 class TForEach : public TBuiltin<3> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool DropsArgValue(int i) override { return i == 2 && ValueUnused; }
   bool CheckArgs() override;
 };
 
@@ -28,12 +31,14 @@ class TNumber : public TBuiltin<1> {
 class TIf : public TBuiltin<3> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool DropsArgValue(int i) override { return i > 0 && ValueUnused; }
 };
 
 // while(cond;expr)
 class TWhile : public TBuiltin<2> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  bool DropsArgValue(int i) override { return i == 1 && ValueUnused; }
 };
 
 // The parser takes a lower-case define itself; any other spelling reaches this node, which only

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <new>
 #include <string>
@@ -38,6 +39,14 @@ class TParserAtom {
 
   std::vector<std::string>* CommentsBefore = nullptr;
   std::vector<std::string>* CommentsAfter = nullptr;
+  // Set by the parent when it binds: the parent drops this node's value (a statement before the
+  // last, the start and step of a loop), so with no debugger watching the node need not make a
+  // value it would only copy. Every parent sets it again for its arguments on each bind.
+  bool ValueUnused = false;
+  // What a parent may read without a call: the leaf classes set it. A parent reads such a leaf in
+  // place only while no debugger window is attached, so every stop still happens.
+  enum : uint8_t { kNotLeaf, kScalarLeaf, kNumberLeaf };
+  uint8_t Leaf = kNotLeaf;
 
   virtual void Evaluate(TCalcInfo* info, TReturnValue* result) = 0;
   virtual int Bind(TVarHandler* vars) = 0;
@@ -49,6 +58,12 @@ class TParserAtom {
   virtual TAtomHierarchy* BuildHierarchy();
   virtual TParserAtom* Clone(TGlobalFuncHandler* functions) = 0;
   virtual ~TParserAtom();
+  // Binds arg with its value wanted or not; null args are skipped.
+  static void BindArg(TParserAtom* arg, TVarHandler* vars, bool valueUnused) {
+    if (arg == nullptr) return;
+    arg->ValueUnused = valueUnused;
+    arg->Bind(vars);
+  }
 
   void AttachComments(std::list<std::string>& before, std::list<std::string>& after);
   void WriteComments(std::string& text, int indent) const;

@@ -160,7 +160,7 @@ void TFunction::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 int TFunction::Bind(TVarHandler* vars) {
   const int n = std::min(NumArgs(), Count);
-  for (int i = 0; i < n; ++i) Args[i]->Bind(vars);
+  for (int i = 0; i < n; ++i) BindArg(Args[i], vars, DropsArgValue(i));
   return 0;
 }
 

@@ -32,6 +32,8 @@ class TFunction : public TParserAtom {
 
   virtual double Calc() { return 0.0; }
   virtual bool CheckArgs() { return true; }
+  // Whether the node never uses the value of argument i (it is evaluated for its effect only).
+  virtual bool DropsArgValue(int) { return false; }
   virtual int NumArgs() = 0;
 
   void AllocateArgs();

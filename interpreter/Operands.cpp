@@ -118,12 +118,14 @@ bool TConstOperand::SetNumber(double value, TCalcInfo*) {
 void TConstOperand::SetStringValue(std::string text) {
   Text = std::move(text);
   Kind = kString;
+  SetLeaf();
 }
 
 void TConstOperand::SetValue(double value, int kind) {
   Value = value;
   Kind = kind;
   Text.clear();
+  SetLeaf();
 }
 
 std::string TConstOperand::GetText() const {
@@ -149,6 +151,11 @@ bool TOpArray::EvaluateIndex(TCalcInfo* info, int& index) {
     index = 0;
     return true;
   }
+  double x;
+  if (LeavesInPlace(info) && ReadNumberLeaf(Index, x)) {
+    index = platform::DoubleToInt32(x);
+    return true;
+  }
   TReturnValue value;
   EvaluateAtom(Index, info, &value);
   // A break skips the index: then no element may be read or written in its place.
@@ -172,7 +179,7 @@ void TOpArray::Evaluate(TCalcInfo* info, TReturnValue* result) {
 }
 
 int TOpArray::Bind(TVarHandler* vars) {
-  if (Index != nullptr) Index->Bind(vars);
+  BindArg(Index, vars, false);
   Entry = vars->GetArray(this);
   return 0;
 }

@@ -20,8 +20,8 @@ class TOperandBase : public TParserAtom {
 
 class TOperand : public TOperandBase {
  public:
-  TOperand() = default;
-  explicit TOperand(std::string name) : Name(std::move(name)) {}
+  TOperand() { Leaf = kScalarLeaf; }
+  explicit TOperand(std::string name) : Name(std::move(name)) { Leaf = kScalarLeaf; }
 
   TVarEntry* Entry = nullptr;
   std::string Name;
@@ -41,7 +41,7 @@ class TConstOperand : public TOperandBase {
  public:
   enum { kDecimal = 0, kBinary = 1, kHex = 2, kString = 3 };
   explicit TConstOperand(std::string text) : Kind(kString), Text(std::move(text)) {}
-  TConstOperand(double value, int kind) : Kind(kind), Value(value) {}
+  TConstOperand(double value, int kind) : Kind(kind), Value(value) { SetLeaf(); }
 
   int Kind;
   std::string Text;
@@ -60,6 +60,9 @@ class TConstOperand : public TOperandBase {
   void SetValue(double value, int kind);
   // The literal as written, without quotes.
   std::string GetText() const;
+
+ private:
+  void SetLeaf() { Leaf = Kind == kString ? kNotLeaf : kNumberLeaf; }
 };
 
 // An element reference name[index] or a whole array name[]. The index node is owned; a null index
@@ -91,6 +94,27 @@ class TOpArray : public TOperandBase {
   // Evaluates the index in the given run state; false when it failed or was skipped by a break.
   bool EvaluateIndex(TCalcInfo* info, int& index);
 };
+
+// Whether a parent may read its leaves in place now: no debugger window attached (it must see every
+// node) and no break pending (the full road skips the nodes then). Asked once per parent.
+inline bool LeavesInPlace(const TCalcInfo* info) {
+  return info->DebugForm == nullptr && !info->BreakRequested.load(std::memory_order_relaxed);
+}
+
+// The number of a numeric literal or of a scalar variable holding a number, read without a call;
+// false when the node must be evaluated (anything else, or a variable without a value, whose
+// message the full road gives).
+inline bool ReadNumberLeaf(TParserAtom* atom, double& x) {
+  if (atom->Leaf == TParserAtom::kNumberLeaf) {
+    x = static_cast<TConstOperand*>(atom)->Value;
+    return true;
+  }
+  if (atom->Leaf != TParserAtom::kScalarLeaf) return false;
+  const TVarEntry* entry = static_cast<TOperand*>(atom)->Entry;
+  if (entry == nullptr || !entry->HasValue || entry->IsString) return false;
+  x = entry->Number;
+  return true;
+}
 
 // A name as program text: in double quotes when it holds a blank or a character that a plain name
 // cannot hold (a double quote inside is doubled).

@@ -36,6 +36,27 @@ void TOpFunction::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (!info->Error) result->SetNumber(Operate(a, b));
 }
 
+namespace {
+
+// Both operands as numbers, leaves read in place where allowed; false when an operand failed.
+bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, double& a, double& b) {
+  const bool inPlace = LeavesInPlace(info);
+  if (!inPlace || !ReadNumberLeaf(node->Args[0], a)) {
+    EvaluateAtom(node->Args[0], info, result);
+    a = NumberOf(*result);
+    if (info->Error) return false;
+    result->SetNumber(0);
+  }
+  if (!inPlace || !ReadNumberLeaf(node->Args[1], b)) {
+    EvaluateAtom(node->Args[1], info, result);
+    b = NumberOf(*result);
+    if (info->Error) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TOpFunction::CodeText(std::string& text, int indent, int contextPriority) {
   std::string left, right;
   if (Args[0] != nullptr) Args[0]->WriteCode(left, indent, Priority);
@@ -55,9 +76,22 @@ namespace {
 class TAdd : public TOpFunction {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
-    TReturnValue left, right;
-    EvaluateAtom(Args[0], info, &left);
+    double a, b;
+    if (LeavesInPlace(info) && ReadNumberLeaf(Args[0], a) && ReadNumberLeaf(Args[1], b)) {
+      result->SetNumber(a + b);
+      return;
+    }
+    // The left side goes into the caller's value; only a text there needs a value of its own.
+    EvaluateAtom(Args[0], info, result);
     if (info->Error) return;
+    if (!result->IsString) {
+      const double left = result->Number;
+      result->SetNumber(0);
+      EvaluateAtom(Args[1], info, result);
+      if (!info->Error) result->SetNumber(left + NumberOf(*result));
+      return;
+    }
+    TReturnValue left = std::move(*result), right;
     EvaluateAtom(Args[1], info, &right);
     if (info->Error) return;
     if (left.IsString && right.IsString) {
@@ -69,9 +103,14 @@ class TAdd : public TOpFunction {
   const char* GetDescription() override { return "Add"; }
 };
 
+// The operator is inlined into the node's own Evaluate; Operate stays for callers of the class.
 #define KX_NUMERIC_OPERATOR(Class, description, expression)              \
   class Class : public TOpFunction {                                     \
    public:                                                               \
+    void Evaluate(TCalcInfo* info, TReturnValue* result) override {      \
+      double a, b;                                                       \
+      if (EvaluateOperands(this, info, result, a, b)) result->SetNumber(expression); \
+    }                                                                    \
     double Operate(double a, double b) override { return expression; }   \
     const char* GetDescription() override { return description; }        \
   };
@@ -99,6 +138,18 @@ class TEq : public TOpFunction {
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
     if (!Args[0]->IsVariable()) {
       info->SetError("=: Left expression is constant");
+      return;
+    }
+    double x;
+    if (LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+      result->SetNumber(x);
+      TVarEntry* entry =
+          Args[0]->Leaf == kScalarLeaf ? static_cast<TOperand*>(Args[0])->Entry : nullptr;
+      if (entry != nullptr) {
+        entry->SetNumber(x);
+      } else {
+        Store(info, *result);
+      }
       return;
     }
     EvaluateAtom(Args[1], info, result);
@@ -140,18 +191,56 @@ class TCompoundEq : public TEq {
       info->SetError(std::string(Name) + ": Left expression is constant");
       return;
     }
+    double x;
+    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+      TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
+      if (entry != nullptr && entry->HasValue && !entry->IsString) {
+        result->SetNumber(entry->Number = Calculate(entry->Number, x));
+        return;
+      }
+    }
     TReturnValue right, left;
     EvaluateAtom(Args[1], info, &right);
+    if (UpdateInPlace(info, right, result)) return;
     if (!info->Error) EvaluateAtom(Args[0], info, &left);
     if (CutShort(info)) return;
     if (kOp == '+' && right.IsString) {
       result->SetString(left.GetString() + right.Text);
     } else {
-      const double a = NumberOf(left), b = NumberOf(right);
-      result->SetNumber(kOp == '+' ? a + b : kOp == '-' ? a - b : kOp == '*' ? a * b : a / b);
+      result->SetNumber(Calculate(NumberOf(left), NumberOf(right)));
     }
     Store(info, *result);
   }
+
+ private:
+  static double Calculate(double a, double b) {
+    return kOp == '+' ? a + b : kOp == '-' ? a - b : kOp == '*' ? a * b : a / b;
+  }
+
+  // A plain variable that already holds a value of the result's kind is updated where it lies (a
+  // text appended to without copying it). Only with no debugger attached: the full road stops at
+  // the left operand too. False when the full road must run.
+  bool UpdateInPlace(TCalcInfo* info, const TReturnValue& right, TReturnValue* result) {
+    if (Args[0]->Leaf != kScalarLeaf || info->DebugForm != nullptr || CutShort(info)) return false;
+    TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
+    if (entry == nullptr || !entry->HasValue) return false;
+    if (kOp == '+' && right.IsString) {
+      if (!entry->IsString) return false;
+      // right holds its own copy, so t += t appends the old text once.
+      entry->AppendText(right.Text);
+      if (ValueUnused) {
+        result->SetNumber(0);
+      } else {
+        result->AssignText(entry->Text);
+      }
+      return true;
+    }
+    if (entry->IsString) return false;
+    result->SetNumber(entry->Number = Calculate(entry->Number, NumberOf(right)));
+    return true;
+  }
+
+ public:
   const char* GetDescription() override {
     return kOp == '+' ? "Add and Assign"
            : kOp == '-' ? "Subtract and Assign"

@@ -138,7 +138,7 @@ void TParserBase::PrepareArgNames() {
 
 void TParserBase::BindVariables() {
   Vars.ReleaseVariables();
-  if (RootAtom != nullptr) RootAtom->Bind(&Vars);
+  TParserAtom::BindArg(RootAtom, &Vars, false);
 }
 
 void TParserBase::Clear() {
@@ -161,9 +161,14 @@ bool TParserBase::ParseTree(TTextCursor& s, int minimumPriority) {
 
 TReturnValue TParserBase::EvaluateTree(TCalcInfo* info) {
   TReturnValue value;
-  value.SetNumber(0);
+  EvaluateTreeInto(info, &value);
+  return value;
+}
+
+void TParserBase::EvaluateTreeInto(TCalcInfo* info, TReturnValue* value) {
+  value->SetNumber(0);
   info->SetErrorFlag(false);
-  if (RootAtom == nullptr) return value;
+  if (RootAtom == nullptr) return;
   if (NoSingleStep && info->SingleStep) {
     // Restored on every way out, an exception included.
     struct TStepAgain {
@@ -171,11 +176,10 @@ TReturnValue TParserBase::EvaluateTree(TCalcInfo* info) {
       ~TStepAgain() { Info->SingleStep = true; }
     } stepAgain{info};
     info->SingleStep = false;
-    EvaluateAtom(RootAtom, info, &value);
+    EvaluateAtom(RootAtom, info, value);
   } else {
-    EvaluateAtom(RootAtom, info, &value);
+    EvaluateAtom(RootAtom, info, value);
   }
-  return value;
 }
 
 TReturnValue TParser::Calculate(TCalcInfo* info) {

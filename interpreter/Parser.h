@@ -124,6 +124,8 @@ class TParserBase {
   void PrepareArgNames();
   bool ParseTree(TTextCursor& s, int minimumPriority);
   TReturnValue EvaluateTree(TCalcInfo* info);
+  // The same into a caller's value (a call's result), which is set to 0 first.
+  void EvaluateTreeInto(TCalcInfo* info, TReturnValue* value);
 
   TParserAtom* AtomAtPosition(int pos) const;
   bool AtomSpan(TParserAtom* atom, int& start, int& end) const;

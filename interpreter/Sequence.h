@@ -17,6 +17,8 @@ class TNewSep : public TFunction {
   void CodeText(std::string& text, int indent, int contextPriority) override;
   TParserAtom* Clone(TGlobalFuncHandler* functions) override;
   int NumArgs() override { return Count; }
+  // Only the last statement gives the sequence its value.
+  bool DropsArgValue(int i) override { return i < Count - 1 || ValueUnused; }
 };
 
 }  // namespace TolvoParser

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "interpreter/Operands.h"
@@ -9,6 +10,32 @@
 #include "platform/Thread.h"
 
 namespace TolvoParser {
+
+namespace {
+
+// The values of one call's arguments: inline for a few, only as many as the call has (most take
+// one or two, and each value costs a construction and a destruction).
+struct TArgValues {
+  static constexpr int kInline = 8;
+  alignas(TReturnValue) unsigned char Inline[kInline * sizeof(TReturnValue)];
+  TReturnValue* First;
+  int Made = 0;
+
+  explicit TArgValues(int count)
+      : First(count > kInline
+                  ? static_cast<TReturnValue*>(::operator new(count * sizeof(TReturnValue)))
+                  : reinterpret_cast<TReturnValue*>(Inline)) {
+    for (; Made < count; ++Made) new (First + Made) TReturnValue();
+  }
+  ~TArgValues() {
+    for (int k = 0; k < Made; ++k) First[k].~TReturnValue();
+    if (First != reinterpret_cast<TReturnValue*>(Inline)) ::operator delete(First);
+  }
+  TArgValues(const TArgValues&) = delete;
+  TArgValues& operator=(const TArgValues&) = delete;
+};
+
+}  // namespace
 
 // ---- TFunctionDef ----
 
@@ -50,6 +77,7 @@ int TFunctionDef::Bind(TVarHandler*) {
   Body->Vars.ReleaseVariables();
   AddParamsToBody();
   if (Body->RootAtom == nullptr) return 0;
+  Body->RootAtom->ValueUnused = false;  // the call's value
   return Body->RootAtom->Bind(&Body->Vars);
 }
 
@@ -124,16 +152,17 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     return;
   }
   const int n = NumArgs();
-  std::vector<std::unique_ptr<TVarEntryBase>> temporaries;
-  temporaries.reserve(n);
+  // Scalar arguments wait in values on this activation's stack, array arguments in copies made for
+  // the call; a call of scalars only then takes nothing from the heap.
+  TArgValues made(n);
+  TReturnValue* values = made.First;
+  std::vector<std::unique_ptr<TArrayEntry>> arrays;  // by parameter, when any is an array
 
   // Arguments are evaluated in the caller's activation, before anything of the callee is saved.
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
-    temporaries.emplace_back(param->Copy());
-    TVarEntryBase* temporary = temporaries.back().get();
-    temporary->Clear();
     if (param->Kind() == VarArray) {
+      if (arrays.empty()) arrays.resize(n);
       auto* operand = dynamic_cast<TOperandBase*>(Args[i]);
       if (!Args[i]->IsVariable()) {
         info->SetError("Functioncall: Parameter mismatch.");
@@ -142,17 +171,11 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
       } else if (static_cast<TOpArray*>(operand)->Entry == nullptr) {
         info->SetError("Functioncall: Array not found.");
       } else {
-        static_cast<TArrayEntry*>(temporary)->Append(static_cast<TOpArray*>(operand)->Entry);
+        arrays[i] = std::make_unique<TArrayEntry>(param->Name);
+        arrays[i]->Append(static_cast<TOpArray*>(operand)->Entry);
       }
     } else {
-      TReturnValue value;
-      EvaluateAtom(Args[i], info, &value);
-      auto* scalar = static_cast<TVarEntry*>(temporary);
-      if (value.IsString) {
-        scalar->SetString(value.Text);
-      } else {
-        scalar->SetNumber(value.Number);
-      }
+      EvaluateAtom(Args[i], info, &values[i]);
     }
     if (info->Error) return;
     ++i;
@@ -162,13 +185,22 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   frame.PushValues();
   i = 0;
   for (TVarEntryBase* param : Definition->Params) {
-    // TakeFrom deletes what it takes.
-    if (param->TakeFrom(temporaries[i].get())) temporaries[i].release();
+    if (param->Kind() == VarArray) {
+      // TakeFrom deletes what it takes.
+      if (param->TakeFrom(arrays[i].get())) arrays[i].release();
+    } else if (param->Kind() == VarScalar) {
+      auto* scalar = static_cast<TVarEntry*>(param);
+      if (values[i].IsString) {
+        scalar->SetString(std::move(values[i].Text));
+      } else {
+        scalar->SetNumber(values[i].Number);
+      }
+    }
     ++i;
   }
 
   try {
-    *result = Definition->Body->EvaluateTree(info);
+    Definition->Body->EvaluateTreeInto(info, result);
   } catch (...) {
     frame.PopValues();
     throw;
@@ -176,17 +208,20 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
   // Array parameters leave with their final content, which goes back to the caller's arrays after
   // the caller's own values are restored; the last one given the same array wins.
-  std::vector<std::unique_ptr<TVarEntryBase>> finals(n);
+  if (arrays.empty()) {
+    frame.PopValues();
+    return;
+  }
   i = 0;
   for (TVarEntryBase* param : Definition->Params) {
-    if (param->Kind() == VarArray) finals[i].reset(param->SaveCopy());
+    if (param->Kind() == VarArray) arrays[i].reset(static_cast<TArrayEntry*>(param->SaveCopy()));
     ++i;
   }
   frame.PopValues();
   for (i = 0; i < n; ++i) {
-    if (finals[i] == nullptr) continue;
+    if (arrays[i] == nullptr) continue;
     TArrayEntry* target = static_cast<TOpArray*>(Args[i])->Entry;
-    if (target->TakeFrom(finals[i].get())) finals[i].release();
+    if (target->TakeFrom(arrays[i].get())) arrays[i].release();
   }
 }
 

@@ -31,6 +31,11 @@ class TReturnValue {
     Text = std::move(text);
     IsString = true;
   }
+  // The same as a copy into the value's own block, which a loop's value reuses pass after pass.
+  void AssignText(const std::string& text) {
+    Text.assign(text);
+    IsString = true;
+  }
   // The value as a number: the text read by the program's text-to-number rule when it is a text.
   double AsNumber() const;
   std::string GetString() const;

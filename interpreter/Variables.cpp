@@ -34,6 +34,29 @@ TVarEntryBase* TVarEntry::SaveCopy() {
   return copy;
 }
 
+void TVarEntry::SaveInto(TSavedValue& saved) {
+  saved.HasValue = HasValue;
+  saved.Number = Number;
+  saved.IsString = IsString;
+  // A number's entry holds no text: no swap then (the saved record's text is always empty here).
+  if (!Text.empty()) saved.Text.swap(Text);
+  HasValue = false;
+  Number = 0.0;
+  IsString = false;
+}
+
+void TVarEntry::RestoreFrom(TSavedValue& saved) {
+  HasValue = saved.HasValue;
+  Number = saved.Number;
+  IsString = saved.IsString;
+  if (saved.Text.empty()) {
+    Text.clear();
+  } else {
+    Text.swap(saved.Text);
+    saved.Text.clear();
+  }
+}
+
 TVarEntryBase* TVarEntry::Copy() {
   auto* copy = new TVarEntry(Name);
   copy->AssignFrom(this);
@@ -75,6 +98,31 @@ void TVarEntry::SetString(std::string text) {
   HasValue = true;
 }
 
+namespace {
+// Whether text holds a character that ends every reading of a number: then what follows it can never
+// change the text's number. Only white space, signs, digits, '.' and exponent letters are read on.
+bool NumberIsSettled(std::string_view text) {
+  for (unsigned char c : text) {
+    if (!platform::IsSpace(c) && !platform::IsDigit(c) && c != '+' && c != '-' && c != '.' &&
+        c != 'e' && c != 'E') {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+void TVarEntry::AppendText(std::string_view more) {
+  // The test looks at the text only up to its first letter, so a long text costs nothing here.
+  const bool settled = NumberIsSettled(Text);
+  if (more.data() >= Text.data() && more.data() <= Text.data() + Text.size()) {
+    Text.append(std::string(more));  // appending the text to itself: the view moves with a new block
+  } else {
+    Text.append(more);
+  }
+  if (!settled) Number = platform::TextToNumber(Text);
+}
+
 // ---- TArrayEntry ----
 
 TArrayEntry::~TArrayEntry() { delete[] Data; }
@@ -88,6 +136,23 @@ TVarEntryBase* TArrayEntry::SaveCopy() {
   Length = 0;
   Capacity = 0;
   return copy;
+}
+
+void TArrayEntry::SaveInto(TSavedValue& saved) {
+  saved.Data = Data;
+  saved.Length = Length;
+  saved.Capacity = Capacity;
+  Data = nullptr;
+  Length = 0;
+  Capacity = 0;
+}
+
+void TArrayEntry::RestoreFrom(TSavedValue& saved) {
+  delete[] Data;
+  Data = saved.Data;
+  Length = saved.Length;
+  Capacity = saved.Capacity;
+  saved.Data = nullptr;
 }
 
 TVarEntryBase* TArrayEntry::Copy() {
@@ -136,7 +201,10 @@ bool TArrayEntry::AssignFrom(TVarEntryBase* other) {
 
 bool TArrayEntry::Reserve(int n) {
   if (n < 0 || n > kMaxArrayLength) return false;
-  const int c = (n + kBlock - 1) / kBlock * kBlock;
+  return Resize((n + kBlock - 1) / kBlock * kBlock);
+}
+
+bool TArrayEntry::Resize(int c) {
   if (c == Capacity) return true;
   if (c == 0) {
     delete[] Data;
@@ -156,16 +224,33 @@ bool TArrayEntry::Reserve(int n) {
   return true;
 }
 
+int GrownCapacity(int capacity, int n) {
+  if (n < 0 || n > kMaxArrayLength) return 0;
+  if (n <= capacity) return capacity;
+  const int exact = (n + kBlock - 1) / kBlock * kBlock;
+  const int doubled = capacity > kMaxArrayLength / 2 ? kMaxArrayLength : capacity * 2;
+  return std::max(exact, doubled);
+}
+
+bool TArrayEntry::MakeRoom(int n) {
+  if (n <= Capacity) return true;
+  const int grown = GrownCapacity(Capacity, n);
+  if (grown == 0) return false;
+  // Cells beyond the old block are zero, as a block of the exact size would have shown them; when
+  // the doubled block cannot be had, the exact one is tried before the store fails.
+  return Resize(grown) || Resize((n + kBlock - 1) / kBlock * kBlock);
+}
+
 bool TArrayEntry::SetLength(int n) {
-  if (!Reserve(n)) return false;
+  // Shortening gives the block back down to the new length, as before; lengthening only grows it.
+  if (n >= Length ? !MakeRoom(n) : !Reserve(n)) return false;
   Length = n;
   return true;
 }
 
 bool TArrayEntry::Grow(int i, double x) {
   // i >= Length here; the limit check comes first so that i + 1 cannot overflow.
-  if (i >= kMaxArrayLength) return false;
-  if (i + 1 > Capacity && !Reserve(i + 1)) return false;
+  if (i >= kMaxArrayLength || !MakeRoom(i + 1)) return false;
   Length = i + 1;
   Data[i] = x;
   return true;
@@ -175,8 +260,8 @@ int TArrayEntry::Append(TArrayEntry* other) {
   const int add = other->Length;
   if (add <= 0) return Length;
   const long long total = static_cast<long long>(Length) + add;
-  if (total > kMaxArrayLength || !Reserve(static_cast<int>(total))) return Length;
-  // After Reserve, other->Data is valid even when other is this array.
+  if (total > kMaxArrayLength || !MakeRoom(static_cast<int>(total))) return Length;
+  // After MakeRoom, other->Data is valid even when other is this array.
   std::memmove(Data + Length, other->Data, sizeof(double) * add);
   Length = static_cast<int>(total);
   return Length;
@@ -231,17 +316,22 @@ TArrayEntry* TVarHandler::GetArray(TOpArray* operand) {
   return FindOrMake<TArrayEntry>(this, operand->Name, VarArray);
 }
 
+void TVarEntryBase::RestoreFrom(TSavedValue& saved) {
+  if (saved.Other != nullptr && !TakeFrom(saved.Other)) delete saved.Other;
+  saved.Other = nullptr;
+}
+
 void TVarHandler::PushValues() {
-  for (auto* entry : Entries) Saved.push(entry->SaveCopy());
+  size_t at = Saved.size();
+  Saved.resize(at + Entries.size());
+  for (auto* entry : Entries) entry->SaveInto(Saved[at++]);
 }
 
 bool TVarHandler::PopValues() {
   if (Saved.size() < Entries.size()) return false;
-  for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
-    TVarEntryBase* copy = Saved.top();
-    Saved.pop();
-    if (!(*it)->TakeFrom(copy)) delete copy;
-  }
+  size_t at = Saved.size();
+  for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) (*it)->RestoreFrom(Saved[--at]);
+  Saved.resize(at);
   return true;
 }
 

@@ -3,12 +3,14 @@
 
 #include <list>
 #include <set>
-#include <stack>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace TolvoParser {
 
 class TVarHandler;
+class TVarEntryBase;
 class TOperand;
 class TOpArray;
 
@@ -23,6 +25,19 @@ enum TVarKind : int {
   VarOther = 2,   // an entry of another class
 };
 
+// One entry's value while a call of its function runs. A table keeps these records from call to
+// call, so saving a frame takes no allocation once the deepest recursion has been reached.
+struct TSavedValue {
+  std::string Text;
+  double Number = 0.0;
+  double* Data = nullptr;
+  int Length = 0;
+  int Capacity = 0;
+  bool HasValue = false;
+  bool IsString = false;
+  TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
+};
+
 class TVarEntryBase {
  public:
   explicit TVarEntryBase(std::string name) : Name(std::move(name)) {}
@@ -34,6 +49,9 @@ class TVarEntryBase {
 
   virtual TVarKind Kind() { return VarOther; }
   virtual TVarEntryBase* SaveCopy() = 0;
+  // Moves the value into saved and leaves the entry empty; RestoreFrom moves it back.
+  virtual void SaveInto(TSavedValue& saved) { saved.Other = SaveCopy(); }
+  virtual void RestoreFrom(TSavedValue& saved);
   virtual TVarEntryBase* Copy() = 0;
   virtual void Clear() = 0;
   virtual bool TakeFrom(TVarEntryBase* other) = 0;
@@ -52,12 +70,16 @@ class TVarEntry : public TVarEntryBase {
 
   TVarKind Kind() override { return VarScalar; }
   TVarEntryBase* SaveCopy() override;
+  void SaveInto(TSavedValue& saved) override;
+  void RestoreFrom(TSavedValue& saved) override;
   TVarEntryBase* Copy() override;
   void Clear() override;
   bool TakeFrom(TVarEntryBase* other) override;
   bool AssignFrom(TVarEntryBase* other) override;
 
   void SetString(std::string text);
+  // Appends to the text in place (the entry holds a text); more may be a view of Text itself.
+  void AppendText(std::string_view more);
   void SetNumber(double x) {
     Number = x;
     HasValue = true;
@@ -65,6 +87,11 @@ class TVarEntry : public TVarEntryBase {
     Text.clear();
   }
 };
+
+// The capacity an array of capacity cells takes to hold n: at least doubled, in steps of 128, at
+// most kMaxArrayLength; capacity itself when n fits, 0 when n is beyond the limit. Doubling keeps a
+// fill element by element linear.
+int GrownCapacity(int capacity, int n);
 
 class TArrayEntry : public TVarEntryBase {
  public:
@@ -77,6 +104,8 @@ class TArrayEntry : public TVarEntryBase {
 
   TVarKind Kind() override { return VarArray; }
   TVarEntryBase* SaveCopy() override;
+  void SaveInto(TSavedValue& saved) override;
+  void RestoreFrom(TSavedValue& saved) override;
   TVarEntryBase* Copy() override;
   void Clear() override { RemoveAll(); }
   bool TakeFrom(TVarEntryBase* other) override;
@@ -85,6 +114,8 @@ class TArrayEntry : public TVarEntryBase {
   // Capacity becomes n rounded up to a multiple of 128. False (nothing changed) when n is beyond
   // kMaxArrayLength or the block cannot be allocated.
   bool Reserve(int n);
+  // Lengthening keeps the block when it has room, else at least doubles it; shortening sizes it
+  // down as Reserve does.
   bool SetLength(int n);
   bool SetAt(int i, double x) {
     if (i < 0) return false;
@@ -100,6 +131,10 @@ class TArrayEntry : public TVarEntryBase {
 
  private:
   bool Grow(int i, double x);
+  // Room for n cells: the block grows (to a multiple of 128, at least doubled) only when short.
+  bool MakeRoom(int n);
+  // A block of exactly c cells (c a multiple of 128), the old cells kept as far as they fit.
+  bool Resize(int c);
 };
 
 // Deletes every entry of the list, front first, and empties it.
@@ -114,7 +149,7 @@ class TVarHandler {
 
   std::list<TVarEntryBase*>* Globals;
   std::list<TVarEntryBase*> Entries;
-  std::stack<TVarEntryBase*> Saved;
+  std::vector<TSavedValue> Saved;  // the saved frames, innermost last; only ever as long as needed
 
   TVarEntryBase* FindVariable(const std::string& name, TVarKind kind);
   class TVarEntry* GetVariable(TOperand* operand);

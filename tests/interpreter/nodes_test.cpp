@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/Convert.h"
+#include "RunDoubles.h"
 #include "TreeBuilder.h"
 
 using namespace kxtest;
@@ -62,6 +63,8 @@ TEST(Operators, EvaluateTable) {
        "Error: = operator: error setting a value (maybe negative array index)"},
       {"negative index text store fails", Op('=', Arr("a", Num(-1)), Str("x")),
        "Error: = operator: error setting a value (maybe negative array index)"},
+      {"store at the element limit fails", Op('=', Arr("a", Num(134217728)), Num(1)),
+       "Error: = operator: error setting a value (maybe negative array index)"},
       {"constant left side", Op('=', Num(1), Num(2)), "Error: =: Left expression is constant"},
       {"constant left side of +=", Op('p', Num(1), Num(2)),
        "Error: +=: Left expression is constant"},
@@ -108,17 +111,6 @@ TEST(Operators, BothSidesOfAndOrAreEvaluated) {
   Program p(Seq({Op('&', Op('=', Var("x"), Num(0)), Op('=', Var("y"), Num(1))), Var("y")}));
   EXPECT_EQ(p.Run().Number, 1.0);
 }
-
-// A node that requests a break when evaluated, standing for a click on Break mid-run.
-class BreakNow : public TFunction {
- public:
-  void Evaluate(TCalcInfo* info, TReturnValue* result) override {
-    info->RequestBreak();
-    result->SetNumber(99);
-  }
-  int NumArgs() override { return 0; }
-  TParserAtom* Clone(TGlobalFuncHandler*) override { return new BreakNow; }
-};
 
 TEST(Operators, BreakInRightSideOrIndexStoresNothing) {
   {

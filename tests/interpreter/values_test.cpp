@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "RunDoubles.h"
 #include "TreeBuilder.h"
 #include "platform/System.h"
 #include "platform/WindowPort.h"
@@ -65,15 +66,6 @@ TEST(CalcInfo, ErrorsAndReset) {
 }
 
 namespace {
-
-// The debugger window as the run state sees it: a breakpoint list.
-class FakeDebugger : public TDebugWindowLink {
- public:
-  std::vector<TParserAtom*> breakpoints;
-  std::vector<TParserAtom*>* GetBreakpoints() override {
-    return breakpoints.empty() ? nullptr : new std::vector<TParserAtom*>(breakpoints);
-  }
-};
 
 // Binds a recording receiver to the debugger's address for one test.
 struct DebuggerWindow {

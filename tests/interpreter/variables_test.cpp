@@ -62,6 +62,62 @@ TEST(ArrayEntry, ShorteningKeepsCellsThatRegrowingRevives) {
   EXPECT_EQ(a.Capacity, 256);
 }
 
+// Filling element by element doubles the block, so a long fill copies each element a few times
+// only; the cells a new block adds read as zero and the old ones travel.
+TEST(ArrayEntry, FillDoublesTheBlockAndKeepsEveryCell) {
+  TArrayEntry a("a");
+  int grown = 0;
+  int last = 0;
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_TRUE(a.SetAt(i, i + 0.5));
+    if (a.Capacity != last) {
+      ++grown;
+      last = a.Capacity;
+    }
+  }
+  EXPECT_EQ(a.Capacity, 8192);
+  EXPECT_EQ(grown, 7);  // 128, 256, ..., 8192
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(a.GetAt(i), i + 0.5) << i;
+  for (int i = 5000; i < a.Capacity; ++i) ASSERT_EQ(a.Data[i], 0.0) << i;
+  // Lengthening within the block keeps it; shortening gives it back as before.
+  ASSERT_TRUE(a.SetLength(6000));
+  EXPECT_EQ(a.Capacity, 8192);
+  EXPECT_EQ(a.GetAt(5500), 0.0);
+  ASSERT_TRUE(a.SetLength(130));
+  EXPECT_EQ(a.Capacity, 256);
+  EXPECT_EQ(a.GetAt(129), 129.5);
+  // A far store takes the exact block when that is more than double; the shortened block's cells
+  // travel, those beyond it were dropped.
+  ASSERT_TRUE(a.SetAt(1000, 1.0));
+  EXPECT_EQ(a.Capacity, 1024);
+  EXPECT_EQ(a.GetAt(200), 200.5);  // kept in the shortened block, revived
+  EXPECT_EQ(a.GetAt(300), 0.0);    // beyond it: gone
+  EXPECT_EQ(a.GetAt(1000), 1.0);
+}
+
+TEST(ArrayEntry, GrownCapacityStopsAtTheLimit) {
+  struct Case {
+    int capacity, n, expected;
+  } cases[] = {
+      {0, 1, 128},
+      {0, 129, 256},
+      {128, 129, 256},
+      {256, 257, 512},
+      {256, 200, 256},            // fits: unchanged
+      {128, 1000, 1024},          // exact beats doubled
+      {kMaxArrayLength / 2, kMaxArrayLength / 2 + 1, kMaxArrayLength},
+      {kMaxArrayLength / 2 + 128, kMaxArrayLength / 2 + 129, kMaxArrayLength},  // capped
+      {kMaxArrayLength - 128, kMaxArrayLength, kMaxArrayLength},
+      {kMaxArrayLength, kMaxArrayLength, kMaxArrayLength},
+      {kMaxArrayLength, kMaxArrayLength + 1, 0},  // beyond: refused
+      {0, INT_MAX, 0},
+      {0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GrownCapacity(c.capacity, c.n), c.expected) << c.capacity << " " << c.n;
+  }
+}
+
 TEST(ArrayEntry, AppendEmptyAndSelf) {
   TArrayEntry a("a"), empty("e");
   for (int i = 0; i < 100; ++i) a.SetAt(i, i);

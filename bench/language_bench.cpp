@@ -1,0 +1,140 @@
+// Whole programs through the parser beside the same workload in Lua 5.4 and Perl. A peer that is
+// not installed is skipped; its figure is the time its own script measures, start-up left out.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <list>
+#include <stdexcept>
+#include <string>
+
+#include "builtins/Startup.h"
+#include "interpreter/Parser.h"
+
+using namespace TolvoParser;
+
+namespace {
+
+struct TReady {
+  TReady() { InitInterpreter(); }
+} ready;
+
+// A fresh parser per run, so that arrays and texts start empty every time; the parse is a few
+// microseconds beside the run and stays inside the figure.
+void RunFresh(benchmark::State& state, const char* program, const char* expected) {
+  for (auto _ : state) {
+    std::list<TVarEntryBase*> globals;
+    TParser parser(&globals);
+    parser.SetText(program);
+    if (!parser.ParseText(nullptr, nullptr)) throw std::runtime_error(parser.ErrorText);
+    parser.BindVariables();
+    TCalcInfo info;
+    TReturnValue value = parser.Calculate(&info);
+    if (info.Error || value.GetString() != expected) {
+      state.SkipWithError((info.ErrorText + " / " + value.GetString()).c_str());
+      return;
+    }
+  }
+}
+
+// Runs a peer's script, which prints the seconds its workload took on its last line; the figure is
+// that time, set as the iteration's manual time.
+void RunPeer(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) {
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+      state.SkipWithError("peer not started");
+      return;
+    }
+    char line[256];
+    double seconds = -1;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) std::sscanf(line, "%lf", &seconds);
+    if (pclose(pipe) != 0 || seconds < 0) {
+      state.SkipWithError("peer not installed or failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+std::string Lua(const std::string& body) {
+  return "lua5.4 -e 'local c = os.clock() " + body + " print(os.clock() - c)'";
+}
+std::string Perl(const std::string& body) {
+  return "perl -MTime::HiRes=clock -e 'my $c = clock(); " + body + " print clock() - $c, \"\\n\";'";
+}
+
+// ---- a for loop on globals ----
+
+void BM_ForLoop(benchmark::State& state) {
+  RunFresh(state, "s = 0, for(i = 0; i < 1e7; i += 1; s += i), s", "49999995000000");
+}
+BENCHMARK(BM_ForLoop)->Unit(benchmark::kMillisecond);
+
+void BM_ForLoopLua(benchmark::State& state) {
+  RunPeer(state, Lua("s = 0 i = 0 while i < 1e7 do s = s + i i = i + 1 end"));
+}
+BENCHMARK(BM_ForLoopLua)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ForLoopPerl(benchmark::State& state) {
+  RunPeer(state, Perl("my $s = 0; for (my $i = 0; $i < 1e7; $i += 1) { $s += $i }"));
+}
+BENCHMARK(BM_ForLoopPerl)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- recursive user function ----
+
+void BM_Fib27(benchmark::State& state) {
+  RunFresh(state, "define(fib(n); if(n < 2; n; fib(n - 1) + fib(n - 2))), fib(27)", "196418");
+}
+BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond);
+
+void BM_Fib27Lua(benchmark::State& state) {
+  RunPeer(state, Lua("local function fib(n) if n < 2 then return n end "
+                     "return fib(n - 1) + fib(n - 2) end fib(27)"));
+}
+BENCHMARK(BM_Fib27Lua)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_Fib27Perl(benchmark::State& state) {
+  RunPeer(state, Perl("sub fib { my $n = shift; $n < 2 ? $n : fib($n - 1) + fib($n - 2) } fib(27);"));
+}
+BENCHMARK(BM_Fib27Perl)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- fill then sum an array of 10^6 elements ----
+
+void BM_ArrayFillSum(benchmark::State& state) {
+  RunFresh(state,
+           "for(i = 0; i < 1e6; i += 1; a[i] = i), s = 0, for(i = 0; i < 1e6; i += 1; s += a[i]), s",
+           "499999500000");
+}
+BENCHMARK(BM_ArrayFillSum)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayFillSumLua(benchmark::State& state) {
+  // Lua's own form: a local table indexed from 1, so the elements lie in its array part.
+  RunPeer(state, Lua("local a = {} for i = 1, 1e6 do a[i] = i - 1 end "
+                     "local s = 0 for i = 1, 1e6 do s = s + a[i] end"));
+}
+BENCHMARK(BM_ArrayFillSumLua)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ArrayFillSumPerl(benchmark::State& state) {
+  RunPeer(state, Perl("my @a; for (my $i = 0; $i < 1e6; $i++) { $a[$i] = $i } "
+                      "my $s = 0; for (my $i = 0; $i < 1e6; $i++) { $s += $a[$i] }"));
+}
+BENCHMARK(BM_ArrayFillSumPerl)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- appending to a text ----
+
+void BM_TextAppend(benchmark::State& state) {
+  RunFresh(state, "t = '', for(i = 0; i < 1e5; i += 1; t += 'ab'), length(t)", "200000");
+}
+BENCHMARK(BM_TextAppend)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendLua(benchmark::State& state) {
+  RunPeer(state, Lua("local t = \"\" for i = 1, 1e5 do t = t .. \"ab\" end"));
+}
+BENCHMARK(BM_TextAppendLua)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_TextAppendPerl(benchmark::State& state) {
+  RunPeer(state, Perl("my $t = \"\"; for (my $i = 0; $i < 1e5; $i++) { $t .= \"ab\" }"));
+}
+BENCHMARK(BM_TextAppendPerl)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
