@@ -22,6 +22,22 @@ void CollectDefinitions(const TDisplayItem& item, std::set<const TFunctionDef*>&
   for (const TDisplayItem& child : item.Kids()) CollectDefinitions(child, defs);
 }
 
+// Whether a store into a parent's slot was done; if not, the host hears why. Only a missing slot's
+// message depends on what was being stored.
+bool SlotStored(TVisHost& host, TSlotResult result, const char* noSuchSlot) {
+  switch (result) {
+    case TSlotResult::NoSuchSlot:
+      host.ShowInternalError(noSuchSlot);
+      return false;
+    case TSlotResult::NoSlots:
+      host.ShowInternalError("Illegal Atom Type");
+      return false;
+    case TSlotResult::Done:
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 TItemLocation TVisStructure::LocateItem(const TDisplayItem* item, TDisplayItem** parent,
@@ -61,16 +77,9 @@ TParserAtom* TVisStructure::AttachAtom(TDisplayItem& item) {
       break;
   }
   TParserAtom* previous = nullptr;
-  switch (StoreSlot(parent->Atom, slot, item.Atom, &previous)) {
-    case TSlotResult::NoSuchSlot:
-      Host.ShowInternalError("Illegal Parameter Count");
-      return nullptr;
-    case TSlotResult::NoSlots:
-      Host.ShowInternalError("Illegal Atom Type");
-      return nullptr;
-    case TSlotResult::Done:
-      break;
-  }
+  if (!SlotStored(Host, StoreSlot(parent->Atom, slot, item.Atom, &previous),
+                  "Illegal Parameter Count"))
+    return nullptr;
   return previous;
 }
 
@@ -86,16 +95,8 @@ TDisplayItem* TVisStructure::DetachItem(TDisplayItem& item) {
       if (Source != nullptr) Source->ClearRootAtom();
       break;
     default:
-      switch (StoreSlot(parent->Atom, slot, nullptr)) {
-        case TSlotResult::NoSuchSlot:
-          Host.ShowInternalError("Illegal Atom Array Length");
-          return nullptr;
-        case TSlotResult::NoSlots:
-          Host.ShowInternalError("Illegal Atom Type");
-          return nullptr;
-        case TSlotResult::Done:
-          break;
-      }
+      if (!SlotStored(Host, StoreSlot(parent->Atom, slot, nullptr), "Illegal Atom Array Length"))
+        return nullptr;
   }
   auto* detached = new TDisplayItem();
   item.MoveTo(*detached);

@@ -18,57 +18,30 @@
 #include <memory>
 
 #include "interpreter/Operands.h"
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
-#include "tests/shell/WaitIdle.h"
 #include "tests/visual/qt/AnswerDialog.h"
+#include "tests/shell/WaitIdle.h"
+#include "tests/visual/qt/EditorWindow.h"
 #include "usergui/Parmform.h"
 #include "visual/Constval.h"
 #include "visual/Varname.h"
 #include "visual/Visdrag.h"
-#include "visual/Visform.h"
-#include "visual/Vispanel.h"
 
 using visual::TDisplayItem;
 
 namespace {
 
-class PaletteEditsTest : public testing::Test {
+class PaletteEditsTest : public EditorWindowTest {
  protected:
   void SetUp() override {
-    form_ = ShownMainForm();
-    form_->resize(1200, 800);
-    form_->ActViewBoth->trigger();
+    ShowWindow();
     // Under a real X server the panel paints (and so lays its boxes out) only once it is exposed.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     Settle();
-    Panel()->ClockHook = [this] { return now_; };
+    HoldClock(1000);
     Editor()->CBSimpleTerms->setChecked(false);
   }
-  void TearDown() override { EndRun(*form_); }
 
-  static void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  TFormVisEdit* Editor() const {
-    return dynamic_cast<TFormVisEdit*>(form_->CurrentPanel()->VisualEditor);
-  }
-  TVisPanel* Panel() const { return Editor()->Panel; }
-  visual::TVisStructure& S() const { return Panel()->Structure; }
   visual::TPanelEdits& Edits() const { return *Editor()->findChild<visual::TPanelEdits*>(); }
-  QString Text() const { return form_->CurrentPanel()->Text(); }
-  void Frame() { Panel()->repaint(); }
-  void Finish() {
-    now_ += 250;
-    Frame();
-    Settle();
-    Frame();
-  }
-  QPointF Centre(const TDisplayItem& item) const {
-    visual::TPointD p = S().View.Map({(item.Rect.Left + item.Rect.Right) / 2.0,
-                                      (item.Rect.Top + item.Rect.Bottom) / 2.0});
-    return {p.X, p.Y};
-  }
   // The MIME data a drag of the palette node with this text carries.
   QMimeData* DataOf(const QString& node) const {
     QTreeWidgetItem* item = Editor()->PaletteNode(node);
@@ -98,8 +71,6 @@ class PaletteEditsTest : public testing::Test {
     }
     return true;
   }
-  std::unique_ptr<TMainForm> form_;
-  uint32_t now_ = 1000;
 };
 
 TEST_F(PaletteEditsTest, AVariableDropOpensTheNameDialogAfterTheDrop) {

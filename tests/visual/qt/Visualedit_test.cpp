@@ -16,56 +16,26 @@
 #include <cmath>
 #include <memory>
 
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
 #include "tests/shell/WaitIdle.h"
-#include "visual/Visform.h"
-#include "visual/Vispanel.h"
+#include "tests/visual/qt/EditorWindow.h"
 
 using visual::TDisplayItem;
 
 namespace {
 
-class VisualEditTest : public testing::Test {
+class VisualEditTest : public EditorWindowTest {
  protected:
   void SetUp() override {
-    form_ = ShownMainForm();
-    form_->resize(1200, 800);
-    form_->ActViewBoth->trigger();
+    ShowWindow();
     Settle();
-    Panel()->ClockHook = [this] { return now_; };
+    HoldClock(5000);
   }
-  void TearDown() override { EndRun(*form_); }
-
-  static void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  TFormVisEdit* Editor() const {
-    return dynamic_cast<TFormVisEdit*>(form_->CurrentPanel()->VisualEditor);
-  }
-  TVisPanel* Panel() const { return Editor()->Panel; }
-  visual::TVisStructure& S() const { return Panel()->Structure; }
-  TDisplayItem& Root() const { return *S().RootItem; }
-  QString Text() const { return form_->CurrentPanel()->Text(); }
 
   // The page's program with "Simple Terms" off, laid out by a first frame.
   void Program(const QString& text) {
     Editor()->CBSimpleTerms->setChecked(false);
     form_->CurrentPanel()->SetText(text);
     Frame();
-  }
-  void Frame() { Panel()->repaint(); }
-  // Lets the animations end: time passes, a frame ends them, the queued commit runs.
-  void Finish() {
-    now_ += 250;
-    Frame();
-    Settle();
-    Frame();
-  }
-  QPointF Centre(const TDisplayItem& item) const {
-    visual::TPointD p = S().View.Map({(item.Rect.Left + item.Rect.Right) / 2.0,
-                                      (item.Rect.Top + item.Rect.Bottom) / 2.0});
-    return {p.X, p.Y};
   }
   void Send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
             Qt::KeyboardModifiers keys = Qt::NoModifier) {
@@ -90,9 +60,6 @@ class VisualEditTest : public testing::Test {
     for (int step = 1; step <= 6; ++step) Move(from + (to - from) * step / 6.0, keys);
     Release(to);
   }
-
-  std::unique_ptr<TMainForm> form_;
-  uint32_t now_ = 5000;
 };
 
 TEST_F(VisualEditTest, ABoxMovesOnlyPastFiftyDips) {

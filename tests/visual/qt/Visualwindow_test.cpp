@@ -20,12 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
 #include "shell/Helppanel.h"
-#include "tests/shell/WaitIdle.h"
-#include "visual/Visform.h"
-#include "visual/Vispanel.h"
+#include "tests/visual/qt/EditorWindow.h"
 #include "visual/Wicbitmaploader.h"
 
 using visual::TDisplayItem;
@@ -38,28 +34,19 @@ QStringList ChildTexts(const QTreeWidgetItem* node) {
   return list;
 }
 
-class VisualWindowTest : public testing::Test {
+class VisualWindowTest : public EditorWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    form_ = ShownMainForm();
-    form_->resize(1200, 800);
-    form_->ActViewBoth->trigger();
+    ShowWindow();
     Settle();
   }
-  void TearDown() override { EndRun(*form_); }
+  // The window goes before the folder its document lies in.
+  void TearDown() override {
+    EditorWindowTest::TearDown();
+    form_.reset();
+  }
 
-  // Lets layout and paints happen.
-  static void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  TFormVisEdit* Editor(int page = -1) const {
-    TEditPanel* p = page < 0 ? form_->CurrentPanel() : form_->Panel(page);
-    return dynamic_cast<TFormVisEdit*>(p->VisualEditor);
-  }
-  TVisPanel* Panel(int page = -1) const { return Editor(page)->Panel; }
-  visual::TVisStructure& S(int page = -1) const { return Panel(page)->Structure; }
-  TDisplayItem& Root(int page = -1) const { return *S(page).RootItem; }
   QPlainTextEdit* Memo() const { return form_->CurrentPanel()->MemoEdit; }
 
   bool Open(const QByteArray& bytes) {
@@ -81,19 +68,12 @@ class VisualWindowTest : public testing::Test {
     Memo()->insertPlainText(text);
     Settle();
   }
-  // The centre of an item's box on the panel (DIPs), after the last frame.
-  QPoint Centre(const TDisplayItem& item) const {
-    visual::TPointD p = S().View.Map({(item.Rect.Left + item.Rect.Right) / 2.0,
-                                      (item.Rect.Top + item.Rect.Bottom) / 2.0});
-    return QPoint(static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)));
-  }
   QImage Grab() {
     Panel()->repaint();
     return Panel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 
   QTemporaryDir dir_;
-  std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(VisualWindowTest, PaletteKeepsItsOrderAndItsEntries) {
@@ -254,7 +234,7 @@ TEST_F(VisualWindowTest, AClickOnABoxPutsTheCaretOnItsText) {
   // The assignment's left operand: the variable bb.
   const TDisplayItem& bb = second.Kids()[0];
   ASSERT_EQ(bb.Kind, visual::dkVariable);
-  QTest::mouseClick(Panel(), Qt::LeftButton, {}, Centre(bb));
+  QTest::mouseClick(Panel(), Qt::LeftButton, {}, Centre(bb).toPoint());
   Settle();
   EXPECT_EQ(Memo()->textCursor().position(), 5);
   EXPECT_EQ(Memo()->textCursor().selectedText(), "");
