@@ -207,7 +207,7 @@ TEST_F(SteppingTest, AHiddenDebuggerLetsTheRunGoOnButItsBreakpointsStay) {
 }
 
 TEST_F(SteppingTest, ValuesTypedWhileStoppedChangeTheRun) {
-  Open("a = 1, s = 'x', b[3] = 7, s = s + '!', a * 10");
+  Open("a = 1, s = 'x', b[3] = 7, s = s + '!', length(s) * 100 + a * 10");
   debug_->ToggleBreakpoint(RowOfCaption(*debug_, "Operator: =", 2));  // b[3] = 7
   form_->StartCalculation();
   ASSERT_TRUE(WaitStop());
@@ -265,12 +265,10 @@ TEST_F(SteppingTest, ValuesTypedWhileStoppedChangeTheRun) {
 
   debug_->BtnRunClick();
   ASSERT_TRUE(WaitIdle(*form_));
-  EXPECT_EQ(Result(), "50");
+  // The typed a = 5 and s = 'hello' (then 'hello!'), read from the run's own result: a re-parse
+  // after the run may already have given the page fresh variables.
+  EXPECT_EQ(Result(), "650");
   EXPECT_TRUE(debug_->FArrayEditors.empty());  // closed at the end
-  auto* s = dynamic_cast<TolvoParser::TVarEntry*>(
-      form_->MainParser->Vars.FindVariable("s", TolvoParser::VarScalar));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Text, "hello!");
 }
 
 TEST_F(SteppingTest, ACellBeingEditedIsTakenBeforeTheRunGoesOn) {
