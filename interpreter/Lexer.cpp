@@ -23,11 +23,7 @@ bool TTextCursor::Get(char& c) {
   return true;
 }
 
-void TParserBase::SkipWhiteSpace(TTextCursor& s) {
-  while (!s.AtEnd() && platform::IsSpace(s.Peek())) s.Ignore();
-}
-
-bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
+bool TParserBase::ReadComments(TTextCursor& s, std::list<std::string>& texts) {
   for (;;) {
     CurrentPos = s.Tell();
     SkipWhiteSpace(s);
@@ -72,7 +68,7 @@ bool TParserBase::SkipComments(TTextCursor& s, std::list<std::string>& texts) {
 }
 
 TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
-  std::string text;
+  const int start = s.Tell();
   int state = 0;
   bool valid = false;
   bool stop = false;
@@ -170,10 +166,10 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
         break;
     }
     if (stop) break;
-    text += static_cast<char>(c);
     s.Ignore();
   }
   if (!valid) return nullptr;
+  const std::string_view text = s.Since(start);
   // From the third character on, the text gives a signed 32-bit pattern; more than 32 bits are
   // refused. Hexadecimal is read as "%x" reads it, so "000x1F" is 31 and "00x1F" is 0.
   if (state == 7) {
@@ -186,6 +182,13 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
     uint32_t bits = 0;
     for (size_t i = 2; i < text.size(); ++i) bits = bits << 1 | (text[i] == '1');
     return new TConstOperand(static_cast<int32_t>(bits), TConstOperand::kBinary);
+  }
+  // Up to 15 digits and nothing else is a whole number that a double holds exactly: most literals
+  // of a program, read here without the general conversion.
+  if ((state == 1 || state == 6) && text.size() <= 15) {
+    uint64_t whole = 0;
+    for (char digit : text) whole = whole * 10 + static_cast<uint64_t>(digit - '0');
+    return new TConstOperand(static_cast<double>(whole), TConstOperand::kDecimal);
   }
   return new TConstOperand(platform::TextToNumber(text), TConstOperand::kDecimal);
 }
@@ -220,15 +223,15 @@ TOperandBase* TParserBase::ScanOperand(TTextCursor& s) {
     return new TOperand(text);
   }
   if (c == '.' || platform::IsDigit(c)) return ScanNumber(s);
-  std::string name;
-  while (name.size() <= kMaxNameLength && !s.AtEnd()) {
-    const int ch = s.Peek();
-    if (!IsNameChar(ch)) break;
-    name += static_cast<char>(ch);
+  const int start = s.Tell();
+  size_t length = 0;
+  while (length <= kMaxNameLength && !s.AtEnd()) {
+    if (!IsNameChar(s.Peek())) break;
+    ++length;
     s.Ignore();
   }
-  if (name.empty() || name.size() > kMaxNameLength) return nullptr;
-  return new TOperand(name);
+  if (length == 0 || length > kMaxNameLength) return nullptr;
+  return new TOperand(std::string(s.Since(start)));
 }
 
 bool TParserBase::MatchTwoCharOperator(TTextCursor& s, char& code) {

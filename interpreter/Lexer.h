@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/Convert.h"
+
 namespace TolvoParser {
 
 // A cursor with the few stream operations the parser needs. It keeps an end state (set when a
@@ -37,6 +39,15 @@ class TTextCursor {
   void Ignore() {
     if (Peek() != kEnd) ++Pos;
   }
+  // Steps over blanks, tabs and line ends; at the end of the text the cursor is in its end state,
+  // as after a Peek there.
+  void SkipSpaces() {
+    if (Failed) return;
+    while (Pos < Text.size() && platform::IsSpace(static_cast<unsigned char>(Text[Pos]))) ++Pos;
+    if (Pos >= Text.size()) AtEndState = true;
+  }
+  // The text from position from (a Tell) up to the cursor.
+  std::string_view Since(int from) const { return Text.substr(from, Pos - from); }
   // Steps one character back and leaves the end state.
   void Unget() {
     if (Failed || Pos == 0) return;

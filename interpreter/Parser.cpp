@@ -34,6 +34,15 @@ class TNestingLevel {
   TTextCursor& Cursor;
 };
 
+// The name a scanned operand is, or null for a literal. ScanOperand makes only names and
+// literals, and their leaf kinds tell them apart without a look-up of the run-time type, which
+// on every operand of a page cost more than reading it.
+TOperand* ScannedName(TOperandBase* operand) {
+  return operand != nullptr && operand->Leaf == TParserAtom::kScalarLeaf
+             ? static_cast<TOperand*>(operand)
+             : nullptr;
+}
+
 void DeleteTree(TParserAtom*& root) {
   delete root;
   root = nullptr;
@@ -213,9 +222,9 @@ TParserBase* TParser::NewInstance() { return new TParser(Vars.Globals); }
 
 void TParser::SetText(const std::string& text) {
   Clear();
-  Text.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r') Text += c;
+  Text = text;
+  if (Text.find('\r') != std::string::npos) {
+    Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
   }
 }
 
@@ -355,8 +364,8 @@ KX_PARSE_STEP TAtomPtr TParserBase::ParseSigned(TTextCursor& s, int& depth) {
   AddAtomPos(operand.get());
   if (!negate) return operand;
 
-  auto* literal = dynamic_cast<TConstOperand*>(operand.get());
-  if (literal != nullptr && !literal->IsString()) {
+  if (operand->Leaf == TParserAtom::kNumberLeaf) {
+    auto* literal = static_cast<TConstOperand*>(operand.get());
     // The sign belongs to the literal itself: -2^2 is (-2)^2.
     literal->Value = -literal->Value;
     return operand;
@@ -499,7 +508,7 @@ KX_PARSE_STEP bool TParserBase::ParseStatement(TTextCursor& s, TStatementRun& st
 // (the operand has been scanned; a call, definition or array reference follows a name)
 TAtomPtr TParserBase::ParsePrimary(TTextCursor& s, std::unique_ptr<TOperandBase>&& operand,
                                    int operandPos, int& depth) {
-  auto* variable = dynamic_cast<TOperand*>(operand.get());
+  auto* variable = ScannedName(operand.get());
   const int next = s.Peek();
   if (next == '(' || next == '[') {
     const bool call = next == '(';
@@ -598,7 +607,7 @@ TAtomPtr TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& depth
     SetParseError(s, "Function identifier expected");
     return nullptr;
   }
-  auto* nameVariable = dynamic_cast<TOperand*>(nameOperand.get());
+  auto* nameVariable = ScannedName(nameOperand.get());
   if (nameVariable == nullptr) {
     nameOperand.reset();
     SetParseError(s, "Function name expected");
@@ -640,7 +649,7 @@ TAtomPtr TParserBase::ParseDefinition(TTextCursor& s, int operandPos, int& depth
 bool TParserBase::ParseParameters(TTextCursor& s, TFunctionDef& def) {
   while (s.Peek() != ')') {
     std::unique_ptr<TOperandBase> param(ScanOperand(s));
-    auto* paramVariable = dynamic_cast<TOperand*>(param.get());
+    auto* paramVariable = ScannedName(param.get());
     if (paramVariable == nullptr) {
       param.reset();
       return SetParseError(s, "Variable identifier expected");

@@ -147,8 +147,16 @@ class TParserBase {
   bool ExpectChar(TTextCursor& s, char expected);
 
   // The lexer.
-  static void SkipWhiteSpace(TTextCursor& s);
-  bool SkipComments(TTextCursor& s, std::list<std::string>& texts);
+  static void SkipWhiteSpace(TTextCursor& s) { s.SkipSpaces(); }
+  // Reads the comments (and the white space around them) before the next token into texts.
+  // Most tokens have none: that case is settled here, without a call.
+  bool SkipComments(TTextCursor& s, std::list<std::string>& texts) {
+    CurrentPos = s.Tell();
+    SkipWhiteSpace(s);
+    if (s.Peek() != '/') return true;
+    return ReadComments(s, texts);
+  }
+  bool ReadComments(TTextCursor& s, std::list<std::string>& texts);
   static TConstOperand* ScanNumber(TTextCursor& s);
   static TOperandBase* ScanOperand(TTextCursor& s);
   static bool MatchTwoCharOperator(TTextCursor& s, char& code);

@@ -9,6 +9,8 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 
 #include "shell/Ansitext.h"
 #include "shell/Helpword.h"
@@ -29,8 +31,9 @@ class TKindHighlighter : public QSyntaxHighlighter {
     kinds_ = std::move(kinds);
     applying_ = true;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+      // Compared in place: a page has thousands of lines, and only the edited ones differ.
       auto* data = static_cast<TBlockKinds*>(b.userData());
-      if (data == nullptr || data->Kinds != Slice(b)) rehighlightBlock(b);
+      if (data == nullptr || !std::ranges::equal(data->Kinds, Slice(b))) rehighlightBlock(b);
     }
     applying_ = false;
     kinds_.clear();
@@ -41,7 +44,8 @@ class TKindHighlighter : public QSyntaxHighlighter {
     const std::vector<uint8_t>* kinds = nullptr;
     if (applying_) {
       auto* data = new TBlockKinds;
-      data->Kinds = Slice(currentBlock());
+      const std::span<const uint8_t> slice = Slice(currentBlock());
+      data->Kinds.assign(slice.begin(), slice.end());
       setCurrentBlockUserData(data);
       kinds = &data->Kinds;
     } else if (auto* data = static_cast<TBlockKinds*>(currentBlockUserData())) {
@@ -58,10 +62,10 @@ class TKindHighlighter : public QSyntaxHighlighter {
   }
 
  private:
-  std::vector<uint8_t> Slice(const QTextBlock& b) const {
+  std::span<const uint8_t> Slice(const QTextBlock& b) const {
     size_t from = std::min(kinds_.size(), static_cast<size_t>(b.position()));
     size_t to = std::min(kinds_.size(), from + static_cast<size_t>(std::max(0, b.length() - 1)));
-    return {kinds_.begin() + from, kinds_.begin() + to};
+    return std::span<const uint8_t>(kinds_).subspan(from, to - from);
   }
   static QTextCharFormat Format(int kind) {
     QTextCharFormat f;

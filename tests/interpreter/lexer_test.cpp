@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interpreter/Parser.h"
+#include "platform/Convert.h"
 #include "tests/interpreter/ParsedProgram.h"
 
 using namespace TolvoParser;
@@ -63,6 +64,24 @@ TEST(Lexer, ScanNumberTable) {
     if (!n) continue;
     EXPECT_DOUBLE_EQ(n->Value, c.value);
     EXPECT_EQ(n->Kind, c.kind);
+  }
+}
+
+// Short whole numbers are read by a road of their own; each must equal the general reading.
+TEST(Lexer, WholeNumbersReadAsTheGeneralConversionReadsThem) {
+  const char* cases[] = {
+      "0",  "7", "0009", "123456789012345", "999999999999999", "000000000000001",
+      "9999999999999999", "9007199254740993", "12345678901234567890", "0000000000000001",
+      "18446744073709551617", "4503599627370497",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    TTextCursor s(text);
+    std::unique_ptr<TConstOperand> n(TParserBase::ScanNumber(s));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(s.Tell(), static_cast<int>(std::string(text).size()));
+    EXPECT_EQ(n->Value, platform::TextToNumber(text));
+    EXPECT_EQ(n->Kind, TConstOperand::kDecimal);
   }
 }
 
@@ -220,6 +239,28 @@ TEST_F(CommentTest, ExpectChar) {
     EXPECT_FALSE(parser.ExpectChar(s, ']'));
     EXPECT_EQ(parser.ErrorText, "']' expected");
     EXPECT_EQ(parser.ErrorPos, -1);
+  }
+}
+
+TEST(TextCursor, SkippingWhiteSpaceKeepsTheEndStates) {
+  struct Case {
+    const char* text;
+    int readFirst;  // characters read with Get before skipping
+    int pos;        // Tell afterwards
+    bool atEnd;
+  };
+  const Case cases[] = {
+      {"", 0, 0, true},   {"  \t\r\n", 0, 5, true}, {" \v\f x", 0, 4, false},
+      {"x ", 1, 2, true}, {"ab", 2, 2, true},        {"a", 2, -1, true},  // a failed read stays failed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TTextCursor s(c.text);
+    char ch = 0;
+    for (int i = 0; i < c.readFirst; ++i) s.Get(ch);
+    TParserBase::SkipWhiteSpace(s);
+    EXPECT_EQ(s.Tell(), c.pos);
+    EXPECT_EQ(s.AtEnd(), c.atEnd);
   }
 }
 

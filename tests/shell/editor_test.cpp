@@ -180,6 +180,65 @@ TEST_F(EditorTest, ColouringFollows200msAfterTheLastCleanEdit) {
   EXPECT_EQ(ColourAt(0), QColor(0, 128, 0));
 }
 
+// After an edit only the lines whose colours changed are coloured again; every character must
+// end up as a colouring of the whole page afresh leaves it.
+TEST_F(EditorTest, ColoursAfterAnEditEqualAFreshColouring) {
+  QString start;
+  for (int i = 0; i < 40; ++i) start += QString("x%1 = %1 + sqrt(%1), /* n%1 */ s = 'a',\n").arg(i);
+  start += "x0";
+  // Each edit is made on the start page at a line and column, taking out chars characters.
+  struct Edit {
+    const char* what;
+    int line, column, chars;
+    QString insert;
+  } edits[] = {
+      {"a blank at a line's start", 20, 0, 0, " "},
+      {"a call becomes a text", 20, 11, 8, "'t'"},
+      {"a call becomes a text of its length", 20, 11, 8, "'abcdef'"},
+      {"a text becomes a name of its length", 20, 35, 3, "x_1"},
+      {"a comment opens a line", 3, 0, 0, "/* a\nb */ "},
+      {"a line broken in two", 5, 9, 0, "\n"},
+      {"two lines joined", 7, 35, 1, ""},
+      {"a line taken out", 10, 0, 40, ""},
+      {"a line added at the end", 40, 2, 0, ",\ny = 1"},
+      {"the last line taken out", 39, 38, 4, ""},
+  };
+  auto colours = [this] {
+    std::vector<QColor> all;
+    for (QTextBlock b = Editor()->document()->begin(); b.isValid(); b = b.next()) {
+      std::vector<QColor> line(b.length() - 1);
+      for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
+        for (int i = r.start; i < r.start + r.length && i < static_cast<int>(line.size()); ++i) {
+          line[i] = r.format.foreground().color();
+        }
+      }
+      all.insert(all.end(), line.begin(), line.end());
+      all.emplace_back();  // the line break
+    }
+    return all;
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    Page()->SetText(start);
+    form_->Highlight();
+    QTextCursor c(Editor()->document()->findBlockByNumber(e.line));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, e.column);
+    c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, e.chars);
+    c.insertText(e.insert);
+    ASSERT_FALSE(form_->SyntaxError) << Page()->Text().toStdString();
+    form_->Highlight();
+    const std::vector<QColor> edited = colours();
+    Page()->SetText(Page()->Text());
+    form_->Highlight();
+    const std::vector<QColor> fresh = colours();
+    ASSERT_EQ(edited.size(), fresh.size());
+    EXPECT_EQ(fresh[0], QColor(0, 128, 0));  // the page was coloured at all
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_EQ(edited[i], fresh[i]) << "character " << i;
+    }
+  }
+}
+
 TEST_F(EditorTest, KeypadEnterStartsAfterItsLineBreak) {
   Type("6*7");
   QTest::keyClick(Editor(), Qt::Key_Enter, Qt::KeypadModifier);
