@@ -12,15 +12,18 @@ QString FromAnsi(std::string_view bytes) {
 }
 
 std::string ToAnsiPositional(const QString& text) {
-  std::string out;
-  out.reserve(static_cast<size_t>(text.size()));
-  for (QChar ch : text) {
-    if (ch.unicode() < 0x80) {
-      out += static_cast<char>(ch.unicode());
+  // Written by index into a text of its final length: the main window converts the whole page on
+  // every key stroke.
+  std::string out(static_cast<size_t>(text.size()), '\0');
+  const QChar* in = text.constData();
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char16_t u = in[i].unicode();
+    if (u < 0x80) {
+      out[i] = static_cast<char>(u);
       continue;
     }
-    int b = ch.isSurrogate() ? -1 : platform::UnicodeToCp1252(ch.unicode());
-    out += b < 0 ? '?' : static_cast<char>(b);
+    int b = QChar::isSurrogate(u) ? -1 : platform::UnicodeToCp1252(u);
+    out[i] = b < 0 ? '?' : static_cast<char>(b);
   }
   return out;
 }

@@ -8,7 +8,6 @@
 #include "shell/Automain.h"
 #include "shell/Debug.h"
 #include "shell/Editpan.h"
-#include "shell/Highlight.h"
 #include "shell/Vishook.h"
 
 TShellParser* TMainForm::ParserOf(TEditPanel* page) const {
@@ -86,7 +85,7 @@ void TMainForm::Highlight() {
   if (page == nullptr) return;
   if (!CodePosList.empty()) {
     int length = static_cast<int>(ParserOf(page)->Text.size());
-    page->ApplyColours(BuildColourRuns(CodePosList, length));
+    page->ApplyColours(CodePosList, length);
   }
   // The timer may fire after a start: a run's programs are not bound again.
   if (DebugForm != nullptr && DebugForm->isVisible() && !Running) OpenDebugWindow();

@@ -30,10 +30,16 @@ class TKindHighlighter : public QSyntaxHighlighter {
   void Apply(std::vector<uint8_t> kinds) {
     kinds_ = std::move(kinds);
     applying_ = true;
+    // A page has thousands of lines and only the edited ones differ: each is compared in place,
+    // and its start counted on from the line before rather than looked up in the document.
+    int position = 0;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-      // Compared in place: a page has thousands of lines, and only the edited ones differ.
+      const int length = b.length();
       auto* data = static_cast<TBlockKinds*>(b.userData());
-      if (data == nullptr || !std::ranges::equal(data->Kinds, Slice(b))) rehighlightBlock(b);
+      if (data == nullptr || !std::ranges::equal(data->Kinds, Slice(position, length))) {
+        rehighlightBlock(b);
+      }
+      position += length;
     }
     applying_ = false;
     kinds_.clear();
@@ -44,7 +50,8 @@ class TKindHighlighter : public QSyntaxHighlighter {
     const std::vector<uint8_t>* kinds = nullptr;
     if (applying_) {
       auto* data = new TBlockKinds;
-      const std::span<const uint8_t> slice = Slice(currentBlock());
+      const std::span<const uint8_t> slice =
+          Slice(currentBlock().position(), currentBlock().length());
       data->Kinds.assign(slice.begin(), slice.end());
       setCurrentBlockUserData(data);
       kinds = &data->Kinds;
@@ -62,9 +69,10 @@ class TKindHighlighter : public QSyntaxHighlighter {
   }
 
  private:
-  std::span<const uint8_t> Slice(const QTextBlock& b) const {
-    size_t from = std::min(kinds_.size(), static_cast<size_t>(b.position()));
-    size_t to = std::min(kinds_.size(), from + static_cast<size_t>(std::max(0, b.length() - 1)));
+  // The kinds of the line at position of length characters, its line break left out.
+  std::span<const uint8_t> Slice(int position, int length) const {
+    size_t from = std::min(kinds_.size(), static_cast<size_t>(position));
+    size_t to = std::min(kinds_.size(), from + static_cast<size_t>(std::max(0, length - 1)));
     return std::span<const uint8_t>(kinds_).subspan(from, to - from);
   }
   static QTextCharFormat Format(int kind) {
@@ -224,11 +232,11 @@ void TEditPanel::SetEditorText(const QString& text) {
   if (OnEditorText) OnEditorText(this, text);
 }
 
-void TEditPanel::ApplyColours(const std::vector<TColourRun>& runs) {
+void TEditPanel::ApplyColours(const std::list<TolvoParser::TCodePosInfo>& records, int textLength) {
   int length = MemoEdit->document()->characterCount() - 1;
   bool notify = Notify;
   Notify = false;
-  highlighter_->Apply(KindsPerCharacter(runs, length));
+  highlighter_->Apply(KindsOfRecords(records, textLength, length));
   Notify = notify;
   // A pause long enough for the colouring ends the user's typing step.
   EndTypingStep();

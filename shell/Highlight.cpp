@@ -56,6 +56,27 @@ std::vector<uint8_t> KindsPerCharacter(const std::vector<TColourRun>& runs, int 
   return kinds;
 }
 
+std::vector<uint8_t> KindsOfRecords(const std::list<TolvoParser::TCodePosInfo>& records,
+                                    int textLength, int length) {
+  std::vector<uint8_t> kinds(static_cast<size_t>(std::max(0, length)), 0xFF);
+  if (records.empty()) return kinds;
+  const int limit = std::clamp(textLength, 0, static_cast<int>(kinds.size()));
+  int last = 0;
+  auto kind = static_cast<uint8_t>(records.front().Kind);
+  auto fillTo = [&](int to) {
+    const int from = std::min(last, limit);
+    to = std::clamp(to, 0, limit);
+    if (to > from) std::fill(kinds.begin() + from, kinds.begin() + to, kind);
+  };
+  for (auto it = std::next(records.begin()); it != records.end(); ++it) {
+    fillTo(it->Pos);
+    last = std::max(last, it->Pos);
+    kind = static_cast<uint8_t>(it->Kind);
+  }
+  fillTo(limit);
+  return kinds;
+}
+
 uint32_t KindColour(int kind) {
   return kind >= 0 && kind < TolvoParser::kCodeKindCount ? kKindColours[kind].Colour : 0x000000;
 }

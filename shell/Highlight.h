@@ -23,5 +23,11 @@ std::vector<TColourRun> BuildColourRuns(const std::list<TolvoParser::TCodePosInf
 // One kind per character (0xFF where no run covers it).
 std::vector<uint8_t> KindsPerCharacter(const std::vector<TColourRun>& runs, int textLength);
 
+// The kinds of the characters of a page of length characters straight from the records of its
+// text of textLength characters: KindsPerCharacter(BuildColourRuns(records, textLength), length)
+// in one pass, for the colouring after each edit.
+std::vector<uint8_t> KindsOfRecords(const std::list<TolvoParser::TCodePosInfo>& records,
+                                    int textLength, int length);
+
 // The colour of a token kind (a TolvoParser::TCodeKind) as 0xRRGGBB; black for any other number.
 uint32_t KindColour(int kind);

@@ -69,11 +69,18 @@ TEST(Lexer, ScanNumberTable) {
 
 // Short whole numbers are read by a road of their own; each must equal the general reading.
 TEST(Lexer, WholeNumbersReadAsTheGeneralConversionReadsThem) {
-  const char* cases[] = {
-      "0",  "7", "0009", "123456789012345", "999999999999999", "000000000000001",
-      "9999999999999999", "9007199254740993", "12345678901234567890", "0000000000000001",
-      "18446744073709551617", "4503599627370497",
-  };
+  const char* cases[] = {"0",
+                         "7",
+                         "0009",
+                         "123456789012345",
+                         "999999999999999",
+                         "000000000000001",
+                         "9999999999999999",
+                         "9007199254740993",
+                         "12345678901234567890",
+                         "0000000000000001",
+                         "18446744073709551617",
+                         "4503599627370497"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     TTextCursor s(text);
@@ -250,8 +257,8 @@ TEST(TextCursor, SkippingWhiteSpaceKeepsTheEndStates) {
     bool atEnd;
   };
   const Case cases[] = {
-      {"", 0, 0, true},   {"  \t\r\n", 0, 5, true}, {" \v\f x", 0, 4, false},
-      {"x ", 1, 2, true}, {"ab", 2, 2, true},        {"a", 2, -1, true},  // a failed read stays failed
+      {"", 0, 0, true},   {"  \t\r\n", 0, 5, true}, {" \v\f x", 0, 4, false}, {"x ", 1, 2, true},
+      {"ab", 2, 2, true}, {"a", 2, -1, true},  // a failed read stays failed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

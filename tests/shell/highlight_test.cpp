@@ -66,6 +66,41 @@ TEST(ColourRuns, RecordsBeyondTheTextAreClipped) {
   EXPECT_EQ(KindsPerCharacter({{1, 2, Comment}}, 4), (std::vector<uint8_t>{0xFF, 6, 6, 0xFF}));
 }
 
+// The one-pass colouring of each edit against runs made and then spread over the characters.
+TEST(ColourRuns, KindsOfRecordsEqualKindsOfTheirRuns) {
+  using Records = std::list<TCodePosInfo>;
+  struct Case {
+    const char* what;
+    Records records;
+    int textLength, length;
+  } cases[] = {
+      {"none", {}, 5, 5},
+      {"one", {{2, Number}}, 4, 4},
+      {"rising", {{0, Ident}, {2, Operator}, {4, Number}, {5, Comment}}, 9, 9},
+      {"a page longer than the text", {{0, Ident}, {3, String}}, 5, 8},
+      {"records beyond the text", {{1, Ident}, {3, Bracket}, {12, Number}, {40, Comment}}, 6, 6},
+      {"a record going back", {{0, Ident}, {5, Number}, {2, Operator}, {7, String}}, 9, 9},
+      {"records at one place", {{0, Ident}, {3, Bracket}, {3, Number}, {3, Comment}}, 6, 6},
+      {"a negative record", {{-4, Ident}, {-1, Number}, {2, Operator}}, 4, 5},
+      {"an empty text", {{0, Ident}}, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KindsOfRecords(c.records, c.textLength, c.length),
+              KindsPerCharacter(BuildColourRuns(c.records, c.textLength), c.length));
+  }
+  // And for the records of a real page.
+  kxtest::TInterpreterReady builtins;
+  std::list<TolvoParser::TVarEntryBase*> globals;
+  TParser parser(&globals);
+  parser.SetText("a = 5 + sqrt(x) /* c */,\n s = 'x{}', $v[2] - -1e3");
+  Records records;
+  ASSERT_TRUE(parser.ParseText(&records, nullptr));
+  const int n = static_cast<int>(parser.Text.size());
+  EXPECT_EQ(KindsOfRecords(records, n, n + 1),
+            KindsPerCharacter(BuildColourRuns(records, n), n + 1));
+}
+
 TEST(ColourRuns, KindColours) {
   const uint32_t expected[] = {0x008000, 0x800000, 0x0000FF, 0, 0, 0x0000FF, 0x808080};
   for (int kind = 0; kind < 7; ++kind) EXPECT_EQ(KindColour(kind), expected[kind]) << kind;
