@@ -4,6 +4,7 @@
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "builtins/Startup.h"
 #include "interpreter/Parser.h"
@@ -74,7 +75,7 @@ std::string SimpleProgram(int lines) {
 void ParseOnKeyStroke(benchmark::State& state, const std::string& program) {
   std::list<TVarEntryBase*> globals;
   TParser parser(&globals);
-  std::list<TCodePosInfo> codes;
+  std::vector<TCodePosInfo> codes;
   std::list<TAtomPosInfo> atoms;
   for (auto _ : state) {
     parser.SetText(program);

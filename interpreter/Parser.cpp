@@ -228,15 +228,14 @@ void TParser::SetText(const std::string& text) {
   }
 }
 
-bool TParser::ParseText(std::list<TCodePosInfo>* codePositions,
+bool TParser::ParseText(std::vector<TCodePosInfo>* codePositions,
                         std::list<TAtomPosInfo>* atomPositions) {
   PrepareArgNames();
   CodePosList = codePositions;
   AtomPosList = atomPositions;
-  CodeReuse.Start(codePositions);
+  if (codePositions != nullptr) codePositions->clear();
   AtomReuse.Start(atomPositions);
   const bool ok = ParseWholeText();
-  CodeReuse.Finish();
   AtomReuse.Finish();
   return ok;
 }
@@ -682,16 +681,13 @@ bool TParserBase::ParseBody(TTextCursor& s, TFunctionDef* def) {
   TParserBase* body = def->Body;
   body->CodePosList = CodePosList;
   body->AtomPosList = AtomPosList;
-  body->CodeReuse = CodeReuse;
   body->AtomReuse = AtomReuse;
   body->CurrentPos = CurrentPos;
   body->Statements = Statements;
   if (NoSingleStep) body->DisableSingleStep();
   const bool parsed = body->ParseTree(s, 0);
   body->Statements = &body->OwnStatements;
-  CodeReuse = body->CodeReuse;
   AtomReuse = body->AtomReuse;
-  body->CodeReuse = {};
   body->AtomReuse = {};
   CurrentPos = body->CurrentPos;
   if (!parsed) {

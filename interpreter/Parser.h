@@ -37,7 +37,8 @@ enum TCodeKind : int {
 };
 constexpr int kCodeKindCount = 7;
 
-// One record of the colouring list: where a run of one token kind begins.
+// One record of the colouring records: where a run of one token kind begins. A page has a few
+// hundred thousand; they are kept in one block, refilled in place by every parse.
 struct TCodePosInfo {
   int Pos;
   TCodeKind Kind;
@@ -101,8 +102,8 @@ class TParserBase {
 
   TGlobalFuncHandler* FuncHandler;
   bool OwnsFuncHandler = true;
-  std::list<TCodePosInfo>* CodePosList = nullptr;  // not owned
-  std::list<TAtomPosInfo>* AtomPosList = nullptr;  // not owned
+  std::vector<TCodePosInfo>* CodePosList = nullptr;  // not owned
+  std::list<TAtomPosInfo>* AtomPosList = nullptr;    // not owned
   TCreatorMap Creators;
   TParserAtom* RootAtom = nullptr;
   std::string ErrorText;
@@ -137,7 +138,7 @@ class TParserBase {
 
   // Records and errors of the parse.
   void AddCodePos(TCodeKind kind) {
-    if (CodePosList != nullptr) CodeReuse.Add(CodePosList, {CurrentPos, kind});
+    if (CodePosList != nullptr) CodePosList->push_back({CurrentPos, kind});
   }
   void AddAtomPos(TParserAtom* atom) {
     if (AtomPosList != nullptr) AtomReuse.Add(AtomPosList, {AtomStartPos, atom});
@@ -166,7 +167,6 @@ class TParserBase {
   TParserAtom* ParseExpression(TTextCursor& s, int minimumPriority);
 
  protected:
-  TRecordReuse<TCodePosInfo> CodeReuse;
   TRecordReuse<TAtomPosInfo> AtomReuse;
 
  private:
@@ -220,7 +220,7 @@ class TParser : public TParserBase {
 
   void SetText(const std::string& text);
   // True on success, also for an empty or blank text (no tree then). Either list may be null.
-  bool ParseText(std::list<TCodePosInfo>* codePositions, std::list<TAtomPosInfo>* atomPositions);
+  bool ParseText(std::vector<TCodePosInfo>* codePositions, std::list<TAtomPosInfo>* atomPositions);
 
  private:
   bool ParseWholeText();

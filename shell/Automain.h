@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "usergui/Guiparser.h"
 #include "interpreter/Parser.h"
@@ -65,7 +66,7 @@ class TMainForm : public QMainWindow {
   TControlForm* ControlForm = nullptr;
   TShellParser* GlobalParser = nullptr;
   TAutoParserThread* Worker = nullptr;
-  std::list<TolvoParser::TCodePosInfo> CodePosList;
+  std::vector<TolvoParser::TCodePosInfo> CodePosList;
   std::list<TolvoParser::TAtomPosInfo> AtomPosList;
   TEditPanel* PendingPanel = nullptr;
   QString ShortName;

@@ -232,7 +232,8 @@ void TEditPanel::SetEditorText(const QString& text) {
   if (OnEditorText) OnEditorText(this, text);
 }
 
-void TEditPanel::ApplyColours(const std::list<TolvoParser::TCodePosInfo>& records, int textLength) {
+void TEditPanel::ApplyColours(const std::vector<TolvoParser::TCodePosInfo>& records,
+                              int textLength) {
   int length = MemoEdit->document()->characterCount() - 1;
   bool notify = Notify;
   Notify = false;

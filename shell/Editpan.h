@@ -59,7 +59,7 @@ class TEditPanel : public QWidget {
   void SetEditorText(const QString& text);
   // Colours the text by token kind; only lines whose kinds changed are formatted again. Makes no
   // undo entry and reports no text change; typing after it starts a new undo step.
-  void ApplyColours(const std::list<TolvoParser::TCodePosInfo>& records, int textLength);
+  void ApplyColours(const std::vector<TolvoParser::TCodePosInfo>& records, int textLength);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

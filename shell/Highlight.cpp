@@ -28,7 +28,7 @@ static_assert(EachColourAtItsKind());
 
 }  // namespace
 
-std::vector<TColourRun> BuildColourRuns(const std::list<TolvoParser::TCodePosInfo>& records,
+std::vector<TColourRun> BuildColourRuns(const std::vector<TolvoParser::TCodePosInfo>& records,
                                         int textLength) {
   std::vector<TColourRun> runs;
   if (records.empty()) return runs;
@@ -56,7 +56,7 @@ std::vector<uint8_t> KindsPerCharacter(const std::vector<TColourRun>& runs, int 
   return kinds;
 }
 
-std::vector<uint8_t> KindsOfRecords(const std::list<TolvoParser::TCodePosInfo>& records,
+std::vector<uint8_t> KindsOfRecords(const std::vector<TolvoParser::TCodePosInfo>& records,
                                     int textLength, int length) {
   std::vector<uint8_t> kinds(static_cast<size_t>(std::max(0, length)), 0xFF);
   if (records.empty()) return kinds;

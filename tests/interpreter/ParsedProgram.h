@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "builtins/Startup.h"
 #include "interpreter/Parser.h"
@@ -26,7 +27,7 @@ class TParsedProgram : private TInterpreterReady {
  public:
   std::list<TVarEntryBase*> Globals;
   TParser Parser{&Globals};
-  std::list<TCodePosInfo> Codes;
+  std::vector<TCodePosInfo> Codes;
   std::list<TAtomPosInfo> Atoms;
   TCalcInfo Info;
 

@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
@@ -181,7 +182,7 @@ class CommentTest : public ::testing::Test, private kxtest::TInterpreterReady {
  protected:
   std::list<TVarEntryBase*> globals;
   TParser parser{&globals};
-  std::list<TCodePosInfo> codes;
+  std::vector<TCodePosInfo> codes;
 };
 
 TEST_F(CommentTest, SkipCommentsTable) {

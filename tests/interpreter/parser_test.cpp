@@ -185,7 +185,7 @@ TEST(Kinds, KeepTheirNumbers) {
   EXPECT_EQ(array.Kind(), VarArray);
 }
 
-std::vector<std::pair<int, int>> Records(const std::list<TCodePosInfo>& codes) {
+std::vector<std::pair<int, int>> Records(const std::vector<TCodePosInfo>& codes) {
   std::vector<std::pair<int, int>> out;
   for (const TCodePosInfo& r : codes) out.emplace_back(r.Kind, r.Pos);
   return out;

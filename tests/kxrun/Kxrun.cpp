@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "builtins/Startup.h"
 #include "devices/Consolefuncs.h"
@@ -221,7 +222,7 @@ int Run(const TOptions& options) {
   page->SetGlobalFuncHandler(global->FuncHandler);
   global->DisableSingleStep();
 
-  std::list<TCodePosInfo> codePositions;
+  std::vector<TCodePosInfo> codePositions;
   std::list<TAtomPosInfo> atomPositions;
   int status = 0;
   global->SetText(options.Global);

@@ -16,7 +16,7 @@ Runs RunsOf(const std::string& program) {
   std::list<TolvoParser::TVarEntryBase*> globals;
   TParser parser(&globals);
   parser.SetText(program);
-  std::list<TCodePosInfo> records;
+  std::vector<TCodePosInfo> records;
   parser.ParseText(&records, nullptr);
   return BuildColourRuns(records, static_cast<int>(parser.Text.size()));
 }
@@ -60,7 +60,7 @@ TEST(ColourRuns, FromParsedPrograms) {
 }
 
 TEST(ColourRuns, RecordsBeyondTheTextAreClipped) {
-  std::list<TCodePosInfo> records{{3, Ident}, {3, Bracket}, {5, Number}, {40, Comment}};
+  std::vector<TCodePosInfo> records{{3, Ident}, {3, Bracket}, {5, Number}, {40, Comment}};
   // The first record's position is not used: the text before it takes its kind.
   EXPECT_EQ(BuildColourRuns(records, 8), (Runs{{0, 3, Ident}, {3, 2, Bracket}, {5, 3, Number}}));
   EXPECT_EQ(KindsPerCharacter({{1, 2, Comment}}, 4), (std::vector<uint8_t>{0xFF, 6, 6, 0xFF}));
@@ -68,7 +68,7 @@ TEST(ColourRuns, RecordsBeyondTheTextAreClipped) {
 
 // The one-pass colouring of each edit against runs made and then spread over the characters.
 TEST(ColourRuns, KindsOfRecordsEqualKindsOfTheirRuns) {
-  using Records = std::list<TCodePosInfo>;
+  using Records = std::vector<TCodePosInfo>;
   struct Case {
     const char* what;
     Records records;
