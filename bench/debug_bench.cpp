@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/QtBenchMain.h"
 #include "interpreter/Parser.h"
@@ -44,7 +45,7 @@ struct TDebugView {
   }
   std::list<TVarEntryBase*> globals;
   TParser parser{&globals};
-  std::list<TAtomPosInfo> atoms;
+  std::vector<TAtomPosInfo> atoms;
   std::unique_ptr<TDebugForm> form;
   QImage image;
 };
@@ -94,7 +95,7 @@ struct TStoppedRun {
   }
   std::list<TVarEntryBase*> globals;
   TParser parser{&globals};
-  std::list<TAtomPosInfo> atoms;
+  std::vector<TAtomPosInfo> atoms;
   TCalcInfo info;
   TReturnValue value;
   TDebugStopInfo stop{};

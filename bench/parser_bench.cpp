@@ -76,7 +76,7 @@ void ParseOnKeyStroke(benchmark::State& state, const std::string& program) {
   std::list<TVarEntryBase*> globals;
   TParser parser(&globals);
   std::vector<TCodePosInfo> codes;
-  std::list<TAtomPosInfo> atoms;
+  std::vector<TAtomPosInfo> atoms;
   for (auto _ : state) {
     parser.SetText(program);
     if (!parser.ParseText(&codes, &atoms)) throw std::runtime_error(parser.ErrorText);

@@ -229,15 +229,13 @@ void TParser::SetText(const std::string& text) {
 }
 
 bool TParser::ParseText(std::vector<TCodePosInfo>* codePositions,
-                        std::list<TAtomPosInfo>* atomPositions) {
+                        std::vector<TAtomPosInfo>* atomPositions) {
   PrepareArgNames();
   CodePosList = codePositions;
   AtomPosList = atomPositions;
   if (codePositions != nullptr) codePositions->clear();
-  AtomReuse.Start(atomPositions);
-  const bool ok = ParseWholeText();
-  AtomReuse.Finish();
-  return ok;
+  if (atomPositions != nullptr) atomPositions->clear();
+  return ParseWholeText();
 }
 
 bool TParser::ParseWholeText() {
@@ -681,14 +679,11 @@ bool TParserBase::ParseBody(TTextCursor& s, TFunctionDef* def) {
   TParserBase* body = def->Body;
   body->CodePosList = CodePosList;
   body->AtomPosList = AtomPosList;
-  body->AtomReuse = AtomReuse;
   body->CurrentPos = CurrentPos;
   body->Statements = Statements;
   if (NoSingleStep) body->DisableSingleStep();
   const bool parsed = body->ParseTree(s, 0);
   body->Statements = &body->OwnStatements;
-  AtomReuse = body->AtomReuse;
-  body->AtomReuse = {};
   CurrentPos = body->CurrentPos;
   if (!parsed) {
     ErrorPos = body->ErrorPos;

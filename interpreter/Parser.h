@@ -37,8 +37,7 @@ enum TCodeKind : int {
 };
 constexpr int kCodeKindCount = 7;
 
-// One record of the colouring records: where a run of one token kind begins. A page has a few
-// hundred thousand; they are kept in one block, refilled in place by every parse.
+// One colouring record: where a run of one token kind begins.
 struct TCodePosInfo {
   int Pos;
   TCodeKind Kind;
@@ -48,35 +47,6 @@ struct TCodePosInfo {
 struct TAtomPosInfo {
   int Pos;
   TParserAtom* Atom;  // not owned; valid while the tree parsed with the list lives
-};
-
-// Appends records to a caller's list during one ParseText, overwriting the records of the previous
-// parse in place before it allocates new ones: the main window parses on every key stroke, and
-// freeing and allocating every record each time costs more than the parse itself.
-template <class T>
-struct TRecordReuse {
-  std::list<T>* List = nullptr;  // the list being refilled, null outside ParseText
-  typename std::list<T>::iterator Next;
-
-  void Start(std::list<T>* list) {
-    List = list;
-    if (list != nullptr) Next = list->begin();
-  }
-  void Add(std::list<T>* list, const T& record) {
-    if (list == List && Next != list->end()) {
-      *Next++ = record;
-      // The records lie scattered in memory; fetching the next one now hides that wait behind the
-      // parsing done before it is written.
-      if (Next != list->end()) __builtin_prefetch(&*Next, 1);
-    } else {
-      list->push_back(record);
-    }
-  }
-  // Drops what the previous parse left beyond this one's records.
-  void Finish() {
-    if (List != nullptr) List->erase(Next, List->end());
-    List = nullptr;
-  }
 };
 
 // Deepest nesting of expressions that a parse accepts (brackets, arguments, operands of rising
@@ -102,8 +72,10 @@ class TParserBase {
 
   TGlobalFuncHandler* FuncHandler;
   bool OwnsFuncHandler = true;
-  std::vector<TCodePosInfo>* CodePosList = nullptr;  // not owned
-  std::list<TAtomPosInfo>* AtomPosList = nullptr;    // not owned
+  // The records of the parse, not owned. A page has a few hundred thousand, so each list is one
+  // block that every parse empties and fills again without giving its memory back.
+  std::vector<TCodePosInfo>* CodePosList = nullptr;
+  std::vector<TAtomPosInfo>* AtomPosList = nullptr;
   TCreatorMap Creators;
   TParserAtom* RootAtom = nullptr;
   std::string ErrorText;
@@ -141,7 +113,7 @@ class TParserBase {
     if (CodePosList != nullptr) CodePosList->push_back({CurrentPos, kind});
   }
   void AddAtomPos(TParserAtom* atom) {
-    if (AtomPosList != nullptr) AtomReuse.Add(AtomPosList, {AtomStartPos, atom});
+    if (AtomPosList != nullptr) AtomPosList->push_back({AtomStartPos, atom});
   }
   // Always false, so a failing step can return it.
   bool SetParseError(const TTextCursor& s, const std::string& message);
@@ -165,9 +137,6 @@ class TParserBase {
   // The expression parser: the root of one expression owned by the caller, or null after a
   // syntax error with every node made by the call deleted.
   TParserAtom* ParseExpression(TTextCursor& s, int minimumPriority);
-
- protected:
-  TRecordReuse<TAtomPosInfo> AtomReuse;
 
  private:
   int ParsedDepth = 0;  // depth of the tree of the last ParseExpression
@@ -220,7 +189,8 @@ class TParser : public TParserBase {
 
   void SetText(const std::string& text);
   // True on success, also for an empty or blank text (no tree then). Either list may be null.
-  bool ParseText(std::vector<TCodePosInfo>* codePositions, std::list<TAtomPosInfo>* atomPositions);
+  bool ParseText(std::vector<TCodePosInfo>* codePositions,
+                 std::vector<TAtomPosInfo>* atomPositions);
 
  private:
   bool ParseWholeText();

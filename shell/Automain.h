@@ -67,7 +67,7 @@ class TMainForm : public QMainWindow {
   TShellParser* GlobalParser = nullptr;
   TAutoParserThread* Worker = nullptr;
   std::vector<TolvoParser::TCodePosInfo> CodePosList;
-  std::list<TolvoParser::TAtomPosInfo> AtomPosList;
+  std::vector<TolvoParser::TAtomPosInfo> AtomPosList;
   TEditPanel* PendingPanel = nullptr;
   QString ShortName;
   QString FileName;

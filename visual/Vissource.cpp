@@ -66,7 +66,7 @@ void TVisSource::RefreshFromText(bool useOther, const std::string& text) {
   target->SetText(text);
   if (global) {
     // The page's own positions stay: they still describe the page's tree.
-    std::list<TAtomPosInfo> scratch;
+    std::vector<TAtomPosInfo> scratch;
     target->ParseText(nullptr, &scratch);
   } else {
     target->ParseText(nullptr, &AtomPositions);
@@ -157,8 +157,9 @@ void TVisSource::RebindCalls(const std::vector<THeldCall>& calls) {
         if (i < count) {
           args[i] = call->Args[i];
         } else {
-          VisitNodesPostOrder(call->Args[i],
-                              [&](TParserAtom* node, TParserAtom*, uint32_t) { deleted.insert(node); });
+          VisitNodesPostOrder(call->Args[i], [&](TParserAtom* node, TParserAtom*, uint32_t) {
+            deleted.insert(node);
+          });
           delete call->Args[i];
         }
       }
@@ -167,7 +168,8 @@ void TVisSource::RebindCalls(const std::vector<THeldCall>& calls) {
       call->Creator = def->Creator;
       continue;
     }
-    VisitNodesPostOrder(call, [&](TParserAtom* node, TParserAtom*, uint32_t) { deleted.insert(node); });
+    VisitNodesPostOrder(call,
+                        [&](TParserAtom* node, TParserAtom*, uint32_t) { deleted.insert(node); });
     if (held.Parent != nullptr) {
       StoreSlot(held.Parent, held.Slot, nullptr);
     } else if (held.Top != nullptr) {
@@ -178,7 +180,8 @@ void TVisSource::RebindCalls(const std::vector<THeldCall>& calls) {
     delete call;
   }
   if (!deleted.empty()) {
-    AtomPositions.remove_if([&](const TAtomPosInfo& entry) { return deleted.count(entry.Atom) != 0; });
+    std::erase_if(AtomPositions,
+                  [&](const TAtomPosInfo& entry) { return deleted.count(entry.Atom) != 0; });
   }
   // Unconnected boxes that showed those calls are built again from their nodes, where they are.
   for (TDisplayItem* top : changed) {

@@ -30,7 +30,7 @@ class TVisSource {
   TolvoParser::TParser* GlobalParser = nullptr;  // not owned
   TolvoParser::TParser* PageCopy = nullptr;      // owned
   TolvoParser::TParser* GlobalCopy = nullptr;    // owned; null on the "Global" page
-  std::list<TolvoParser::TAtomPosInfo> AtomPositions;  // of the last parse of the page's text
+  std::vector<TolvoParser::TAtomPosInfo> AtomPositions;  // of the last parse of the page's text
 
   void SetParsers(TolvoParser::TParser* page, TolvoParser::TParser* global);
   // useOther on a calculator page: the Global program's text is parsed again; else the page's.

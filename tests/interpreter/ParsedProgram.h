@@ -28,7 +28,7 @@ class TParsedProgram : private TInterpreterReady {
   std::list<TVarEntryBase*> Globals;
   TParser Parser{&Globals};
   std::vector<TCodePosInfo> Codes;
-  std::list<TAtomPosInfo> Atoms;
+  std::vector<TAtomPosInfo> Atoms;
   TCalcInfo Info;
 
   bool Parse(const std::string& text) {

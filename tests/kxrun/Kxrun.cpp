@@ -223,7 +223,7 @@ int Run(const TOptions& options) {
   global->DisableSingleStep();
 
   std::vector<TCodePosInfo> codePositions;
-  std::list<TAtomPosInfo> atomPositions;
+  std::vector<TAtomPosInfo> atomPositions;
   int status = 0;
   global->SetText(options.Global);
   page->SetText(options.Program);

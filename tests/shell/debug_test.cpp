@@ -38,7 +38,7 @@ class TProgram {
  private:
   std::list<TVarEntryBase*> globals_;
   TParser parser_{&globals_};
-  std::list<TAtomPosInfo> atoms_;
+  std::vector<TAtomPosInfo> atoms_;
 };
 
 // ---- The window ----
