@@ -157,9 +157,8 @@ void TVisSource::RebindCalls(const std::vector<THeldCall>& calls) {
         if (i < count) {
           args[i] = call->Args[i];
         } else {
-          VisitNodesPostOrder(call->Args[i], [&](TParserAtom* node, TParserAtom*, uint32_t) {
-            deleted.insert(node);
-          });
+          VisitNodesPostOrder(call->Args[i],
+                              [&](TParserAtom* node, TParserAtom*, uint32_t) { deleted.insert(node); });
           delete call->Args[i];
         }
       }
@@ -168,8 +167,7 @@ void TVisSource::RebindCalls(const std::vector<THeldCall>& calls) {
       call->Creator = def->Creator;
       continue;
     }
-    VisitNodesPostOrder(call,
-                        [&](TParserAtom* node, TParserAtom*, uint32_t) { deleted.insert(node); });
+    VisitNodesPostOrder(call, [&](TParserAtom* node, TParserAtom*, uint32_t) { deleted.insert(node); });
     if (held.Parent != nullptr) {
       StoreSlot(held.Parent, held.Slot, nullptr);
     } else if (held.Top != nullptr) {
