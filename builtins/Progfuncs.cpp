@@ -22,9 +22,14 @@ bool ReportStop(TCalcInfo* info) {
 bool LoopPass(TParserAtom* condition, TParserAtom* body, TCalcInfo* info, TReturnValue* result,
               TReturnValue& value) {
   if (ReportStop(info)) return false;
-  value.SetNumber(0);
-  EvaluateAtom(condition, info, &value);
-  if (ReportStop(info) || NumberOf(value) == 0) return false;
+  double x;
+  if (!info->Error && LeavesInPlace(info) && ReadNumberInPlace(condition, x)) {
+    if (x == 0) return false;
+  } else {
+    value.SetNumber(0);
+    EvaluateAtom(condition, info, &value);
+    if (ReportStop(info) || NumberOf(value) == 0) return false;
+  }
   result->SetNumber(0);
   EvaluateAtom(body, info, result);
   return true;

@@ -41,7 +41,8 @@ void TOpFunction::Evaluate(TCalcInfo* info, TReturnValue* result) {
 namespace {
 
 // Both operands as numbers, leaves read in place where allowed; false when an operand failed.
-bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, double& a, double& b) {
+[[gnu::noinline]] bool EvaluateSomeOperands(TFunction* node, TCalcInfo* info, TReturnValue* result,
+                                            double& a, double& b) {
   const bool inPlace = LeavesInPlace(info);
   if (!inPlace || !ReadNumberInPlace(node->Args[0], a)) {
     EvaluateAtom(node->Args[0], info, result);
@@ -55,6 +56,17 @@ bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, do
     if (info->Error) return false;
   }
   return true;
+}
+
+// The same with the common case, two leaves, first and without a call; the rest is kept apart so
+// that this stays small enough to inline into every operator.
+inline bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, double& a,
+                             double& b) {
+  if (LeavesInPlace(info) && ReadNumberInPlace(node->Args[0], a) &&
+      ReadNumberInPlace(node->Args[1], b)) {
+    return true;
+  }
+  return EvaluateSomeOperands(node, info, result, a, b);
 }
 
 }  // namespace
@@ -145,7 +157,7 @@ class TEq : public TOpFunction {
       return;
     }
     double x;
-    if (LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+    if (LeavesInPlace(info) && ReadNumberInPlace(Args[1], x)) {
       result->SetNumber(x);
       TVarEntry* entry =
           Args[0]->Leaf == kScalarLeaf ? static_cast<TOperand*>(Args[0])->Entry : nullptr;
@@ -191,17 +203,23 @@ template <char kOp>
 class TCompoundEq : public TEq {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
-    if (!Args[0]->IsVariable()) {
-      info->SetError(std::string(Name) + ": Left expression is constant");
-      return;
-    }
+    // A scalar variable (so no constant) holding a number, updated by a leaf: without a call.
     double x;
-    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberInPlace(Args[1], x)) {
       TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
       if (entry != nullptr && entry->HasValue && !entry->IsString) {
         result->SetNumber(entry->Number = Calculate(entry->Number, x));
         return;
       }
+    }
+    EvaluateFully(info, result);
+  }
+
+ private:
+  [[gnu::noinline]] void EvaluateFully(TCalcInfo* info, TReturnValue* result) {
+    if (!Args[0]->IsVariable()) {
+      info->SetError(std::string(Name) + ": Left expression is constant");
+      return;
     }
     TReturnValue right, left;
     EvaluateAtom(Args[1], info, &right);

@@ -52,8 +52,9 @@ inline double ApplyOperator(char code, double a, double b) {
 }
 
 // A number leaf, or a numeric operator whose operands are both number leaves, read without a call;
-// false when the node must be evaluated. Only while LeavesInPlace holds.
-inline bool ReadNumberInPlace(TParserAtom* atom, double& x) {
+// false when the node must be evaluated. Only while LeavesInPlace holds. Always inlined: a call
+// would cost as much as the read.
+[[gnu::always_inline]] inline bool ReadNumberInPlace(TParserAtom* atom, double& x) {
   if (ReadNumberLeaf(atom, x)) return true;
   if (atom->Leaf != TParserAtom::kNumericOperator) return false;
   auto* op = static_cast<TOpFunction*>(atom);

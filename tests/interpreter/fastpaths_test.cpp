@@ -251,5 +251,10 @@ TEST(FastPaths, OperatorsOfLeavesReadInPlace) {
       {"define(f(n); n), f(zz + 1)", "Error: Variable zz has no value"},
       {"if(zz < 1; 1; 2)", "Error: Variable zz has no value"},
       {"n = 7, define(f(n); n * 2), f(3) + n", "13"},
+      // Loop conditions are compared with 0 as they are: a half goes on.
+      {"i = 0, while(0.5 - i; i += 0.5), i", "0.5"},
+      {"n = 0, while(n < 5 & n != 3; n += 1), n", "3"},
+      {"s = 0, for(i = 0; i - 4; i += 1; s += i), s", "6"},
+      {"for(i = 0; i < zz; i += 1; 0)", "Error: Variable zz has no value"},
   }, 2);
 }
