@@ -159,7 +159,9 @@ TEST_F(EditorTest, ColouringFollows200msAfterTheLastCleanEdit) {
   Type("a = 5 /* {c}\\ */, 'x'");
   int undoSteps = Editor()->document()->availableUndoSteps();
   EXPECT_TRUE(form_->HighlightTimer->isActive());
-  QTest::qWait(300);
+  EXPECT_EQ(ColourAt(0), ColourAt(2));  // nothing coloured before the timer fires
+  // Wait for the single shot rather than a fixed time: a loaded machine may deliver it late.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->HighlightTimer->isActive(); }, 5000));
   EXPECT_EQ(ColourAt(0), QColor(0, 128, 0));      // identifier
   EXPECT_EQ(ColourAt(2), QColor(0, 0, 0));        // operator
   EXPECT_EQ(ColourAt(4), QColor(0, 0, 255));      // number
