@@ -188,7 +188,9 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TVarHandler& frame = Definition->Body->Vars;
   frame.PushValues();
   int i = 0;
-  for (TVarEntryBase* param : Definition->Params) static_cast<TVarEntry*>(param)->SetNumber(numbers[i++]);
+  for (TVarEntryBase* param : Definition->Params) {
+    static_cast<TVarEntry*>(param)->SetNumber(numbers[i++]);
+  }
   TFrameRestore restore{frame};
   Definition->Body->EvaluateTreeInto(info, result);
 }
