@@ -1,6 +1,7 @@
 #include "builtins/Progfuncs.h"
 
 #include "interpreter/Operands.h"
+#include "interpreter/Operators.h"
 #include "platform/System.h"
 
 namespace TolvoParser {
@@ -21,9 +22,14 @@ bool ReportStop(TCalcInfo* info) {
 bool LoopPass(TParserAtom* condition, TParserAtom* body, TCalcInfo* info, TReturnValue* result,
               TReturnValue& value) {
   if (ReportStop(info)) return false;
-  value.SetNumber(0);
-  EvaluateAtom(condition, info, &value);
-  if (ReportStop(info) || NumberOf(value) == 0) return false;
+  double x;
+  if (!info->Error && LeavesInPlace(info) && ReadNumberInPlace(condition, x)) {
+    if (x == 0) return false;
+  } else {
+    value.SetNumber(0);
+    EvaluateAtom(condition, info, &value);
+    if (ReportStop(info) || NumberOf(value) == 0) return false;
+  }
   result->SetNumber(0);
   EvaluateAtom(body, info, result);
   return true;
@@ -79,6 +85,17 @@ void TForEach::Evaluate(TCalcInfo* info, TReturnValue* result) {
 double TNumber::Calc() { return Arg(0); }
 
 void TIf::Evaluate(TCalcInfo* info, TReturnValue* result) {
+  double x;
+  if (LeavesInPlace(info) && ReadNumberInPlace(Args[0], x)) {
+    TParserAtom* branch = platform::DoubleToInt32(x) != 0 ? Args[1] : Args[2];
+    if (ReadNumberLeaf(branch, x)) {
+      result->SetNumber(x);
+    } else {
+      result->SetNumber(0);
+      EvaluateAtom(branch, info, result);
+    }
+    return;
+  }
   EvaluateAtom(Args[0], info, result);
   const bool condition = platform::DoubleToInt32(NumberOf(*result)) != 0;
   if (info->Error) return;

@@ -43,9 +43,15 @@ class TParserAtom {
   // last, the start and step of a loop), so with no debugger watching the node need not make a
   // value it would only copy. Every parent sets it again for its arguments on each bind.
   bool ValueUnused = false;
-  // What a parent may read without a call: the leaf classes set it. A parent reads such a leaf in
-  // place only while no debugger window is attached, so every stop still happens.
-  enum : uint8_t { kNotLeaf, kScalarLeaf, kNumberLeaf };
+  // What a parent may read without a call: the leaf classes and the numeric operators set it. A
+  // parent reads such a node in place only while no debugger window is attached, so every stop
+  // still happens.
+  enum : uint8_t {
+    kNotLeaf,
+    kScalarLeaf,       // a scalar variable
+    kNumberLeaf,       // a numeric literal
+    kNumericOperator,  // an operator on numbers, computed in place when both operands are leaves
+  };
   uint8_t Leaf = kNotLeaf;
 
   virtual void Evaluate(TCalcInfo* info, TReturnValue* result) = 0;

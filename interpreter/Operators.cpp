@@ -1,6 +1,7 @@
 #include "interpreter/Operators.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
@@ -40,20 +41,32 @@ void TOpFunction::Evaluate(TCalcInfo* info, TReturnValue* result) {
 namespace {
 
 // Both operands as numbers, leaves read in place where allowed; false when an operand failed.
-bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, double& a, double& b) {
+[[gnu::noinline]] bool EvaluateSomeOperands(TFunction* node, TCalcInfo* info, TReturnValue* result,
+                                            double& a, double& b) {
   const bool inPlace = LeavesInPlace(info);
-  if (!inPlace || !ReadNumberLeaf(node->Args[0], a)) {
+  if (!inPlace || !ReadNumberInPlace(node->Args[0], a)) {
     EvaluateAtom(node->Args[0], info, result);
     a = NumberOf(*result);
     if (info->Error) return false;
     result->SetNumber(0);
   }
-  if (!inPlace || !ReadNumberLeaf(node->Args[1], b)) {
+  if (!inPlace || !ReadNumberInPlace(node->Args[1], b)) {
     EvaluateAtom(node->Args[1], info, result);
     b = NumberOf(*result);
     if (info->Error) return false;
   }
   return true;
+}
+
+// The same with the common case, two leaves, first and without a call; the rest is kept apart so
+// that this stays small enough to inline into every operator.
+inline bool EvaluateOperands(TFunction* node, TCalcInfo* info, TReturnValue* result, double& a,
+                             double& b) {
+  if (LeavesInPlace(info) && ReadNumberInPlace(node->Args[0], a) &&
+      ReadNumberInPlace(node->Args[1], b)) {
+    return true;
+  }
+  return EvaluateSomeOperands(node, info, result, a, b);
 }
 
 }  // namespace
@@ -78,7 +91,7 @@ class TAdd : public TOpFunction {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
     double a, b;
-    if (LeavesInPlace(info) && ReadNumberLeaf(Args[0], a) && ReadNumberLeaf(Args[1], b)) {
+    if (LeavesInPlace(info) && ReadNumberInPlace(Args[0], a) && ReadNumberInPlace(Args[1], b)) {
       result->SetNumber(a + b);
       return;
     }
@@ -104,33 +117,35 @@ class TAdd : public TOpFunction {
   const char* GetDescription() override { return "Add"; }
 };
 
-// The operator is inlined into the node's own Evaluate; Operate stays for callers of the class.
-#define KX_NUMERIC_OPERATOR(Class, description, expression)              \
-  class Class : public TOpFunction {                                     \
-   public:                                                               \
-    void Evaluate(TCalcInfo* info, TReturnValue* result) override {      \
-      double a, b;                                                       \
-      if (EvaluateOperands(this, info, result, a, b)) result->SetNumber(expression); \
-    }                                                                    \
-    double Operate(double a, double b) override { return expression; }   \
-    const char* GetDescription() override { return description; }        \
-  };
+constexpr const char* NumericDescription(char code) {
+  switch (code) {
+    case '-': return "Subtract";
+    case '*': return "Multiply";
+    case '/': return "Divide";
+    case '^': return "Raise To Power";
+    case 'e': return "Is Equal To";
+    case 'u': return "Not Equal";
+    case '<': return "Less Than";
+    case '>': return "Greater Than";
+    case 'l': return "Less Or Equal";
+    case 'g': return "Greater Or Equal";
+    case '&': return "And";
+    case '|': return "Or";
+    default: return "";
+  }
+}
 
-KX_NUMERIC_OPERATOR(TSub, "Subtract", a - b)
-KX_NUMERIC_OPERATOR(TMult, "Multiply", a * b)
-KX_NUMERIC_OPERATOR(TDiv, "Divide", a / b)
-KX_NUMERIC_OPERATOR(TExp, "Raise To Power", std::pow(a, b))
-KX_NUMERIC_OPERATOR(TRelE, "Is Equal To", a == b ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TRelU, "Not Equal", a != b ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TRelL, "Less Than", a < b ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TRelG, "Greater Than", a > b ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TRelLE, "Less Or Equal", a <= b ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TRelGE, "Greater Or Equal", a >= b ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TAnd, "And",
-                    platform::DoubleToInt32(a) != 0 && platform::DoubleToInt32(b) != 0 ? 1.0 : 0.0)
-KX_NUMERIC_OPERATOR(TOr, "Or",
-                    platform::DoubleToInt32(a) != 0 || platform::DoubleToInt32(b) != 0 ? 1.0 : 0.0)
-#undef KX_NUMERIC_OPERATOR
+// The operator is inlined into the node's own Evaluate; Operate stays for callers of the class.
+template <char kCode>
+class TNumericOperator : public TOpFunction {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue* result) override {
+    double a, b;
+    if (EvaluateOperands(this, info, result, a, b)) result->SetNumber(ApplyOperator(kCode, a, b));
+  }
+  double Operate(double a, double b) override { return ApplyOperator(kCode, a, b); }
+  const char* GetDescription() override { return NumericDescription(kCode); }
+};
 
 constexpr const char* kStoreFailed = "= operator: error setting a value (maybe negative array index)";
 
@@ -142,7 +157,7 @@ class TEq : public TOpFunction {
       return;
     }
     double x;
-    if (LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+    if (LeavesInPlace(info) && ReadNumberInPlace(Args[1], x)) {
       result->SetNumber(x);
       TVarEntry* entry =
           Args[0]->Leaf == kScalarLeaf ? static_cast<TOperand*>(Args[0])->Entry : nullptr;
@@ -188,17 +203,23 @@ template <char kOp>
 class TCompoundEq : public TEq {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
-    if (!Args[0]->IsVariable()) {
-      info->SetError(std::string(Name) + ": Left expression is constant");
-      return;
-    }
+    // A scalar variable (so no constant) holding a number, updated by a leaf: without a call.
     double x;
-    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberLeaf(Args[1], x)) {
+    if (Args[0]->Leaf == kScalarLeaf && LeavesInPlace(info) && ReadNumberInPlace(Args[1], x)) {
       TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
       if (entry != nullptr && entry->HasValue && !entry->IsString) {
         result->SetNumber(entry->Number = Calculate(entry->Number, x));
         return;
       }
+    }
+    EvaluateFully(info, result);
+  }
+
+ private:
+  [[gnu::noinline]] void EvaluateFully(TCalcInfo* info, TReturnValue* result) {
+    if (!Args[0]->IsVariable()) {
+      info->SetError(std::string(Name) + ": Left expression is constant");
+      return;
     }
     TReturnValue right, left;
     EvaluateAtom(Args[1], info, &right);
@@ -263,19 +284,19 @@ TOpFunction* CreateOperator(char code) {
   const char* name = nullptr;
   switch (code) {
     case '+': node = new TAdd; break;
-    case '-': node = new TSub; break;
-    case '*': node = new TMult; break;
-    case '/': node = new TDiv; break;
-    case '^': node = new TExp; break;
-    case '<': node = new TRelL; break;
-    case '>': node = new TRelG; break;
-    case '&': node = new TAnd; break;
-    case '|': node = new TOr; break;
+    case '-': node = new TNumericOperator<'-'>; break;
+    case '*': node = new TNumericOperator<'*'>; break;
+    case '/': node = new TNumericOperator<'/'>; break;
+    case '^': node = new TNumericOperator<'^'>; break;
+    case '<': node = new TNumericOperator<'<'>; break;
+    case '>': node = new TNumericOperator<'>'>; break;
+    case '&': node = new TNumericOperator<'&'>; break;
+    case '|': node = new TNumericOperator<'|'>; break;
     case '=': node = new TEq; break;
-    case 'e': node = new TRelE; name = "=="; break;
-    case 'u': node = new TRelU; name = "!="; break;
-    case 'l': node = new TRelLE; name = "<="; break;
-    case 'g': node = new TRelGE; name = ">="; break;
+    case 'e': node = new TNumericOperator<'e'>; name = "=="; break;
+    case 'u': node = new TNumericOperator<'u'>; name = "!="; break;
+    case 'l': node = new TNumericOperator<'l'>; name = "<="; break;
+    case 'g': node = new TNumericOperator<'g'>; name = ">="; break;
     case 'p': node = new TPlusEq; name = "+="; break;
     case 'm': node = new TMinusEq; name = "-="; break;
     case 't': node = new TMultEq; name = "*="; break;
@@ -283,6 +304,8 @@ TOpFunction* CreateOperator(char code) {
     default: return nullptr;
   }
   node->Code[0] = code;
+  // Assignments store, so only the others may be computed in place by a parent.
+  if (std::strchr(kNumericCodes, code) != nullptr) node->Leaf = TParserAtom::kNumericOperator;
   node->Priority = OperatorPriority(code);
   node->Name = name != nullptr ? name : node->Code;
   node->Count = 2;

@@ -1,7 +1,11 @@
 // The eighteen binary operators and the core nodes nul and negate.
 #pragma once
 
+#include <cmath>
+
 #include "interpreter/Functions.h"
+#include "interpreter/Operands.h"
+#include "platform/Convert.h"
 
 namespace TolvoParser {
 
@@ -20,6 +24,45 @@ class TOpFunction : public TFunction {
   virtual const char* GetArgKinds() { return nullptr; }
   virtual const char* GetDescription() = 0;
 };
+
+// The codes of the operators on numbers ('+' adds texts too, and is one on numbers).
+constexpr const char* kNumericCodes = "+-*/^<>&|eulg";
+
+// The value of the numeric operator of code on a and b: the one place that computes them, for
+// the operator nodes and for parents that compute one in place.
+inline double ApplyOperator(char code, double a, double b) {
+  switch (code) {
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    case '/': return a / b;
+    case '^': return std::pow(a, b);
+    case 'e': return a == b ? 1.0 : 0.0;
+    case 'u': return a != b ? 1.0 : 0.0;
+    case '<': return a < b ? 1.0 : 0.0;
+    case '>': return a > b ? 1.0 : 0.0;
+    case 'l': return a <= b ? 1.0 : 0.0;
+    case 'g': return a >= b ? 1.0 : 0.0;
+    case '&':
+      return platform::DoubleToInt32(a) != 0 && platform::DoubleToInt32(b) != 0 ? 1.0 : 0.0;
+    case '|':
+      return platform::DoubleToInt32(a) != 0 || platform::DoubleToInt32(b) != 0 ? 1.0 : 0.0;
+    default: return 0.0;
+  }
+}
+
+// A number leaf, or a numeric operator whose operands are both number leaves, read without a call;
+// false when the node must be evaluated. Only while LeavesInPlace holds. Always inlined: a call
+// would cost as much as the read.
+[[gnu::always_inline]] inline bool ReadNumberInPlace(TParserAtom* atom, double& x) {
+  if (ReadNumberLeaf(atom, x)) return true;
+  if (atom->Leaf != TParserAtom::kNumericOperator) return false;
+  auto* op = static_cast<TOpFunction*>(atom);
+  double a, b;
+  if (!ReadNumberLeaf(op->Args[0], a) || !ReadNumberLeaf(op->Args[1], b)) return false;
+  x = ApplyOperator(op->Code[0], a, b);
+  return true;
+}
 
 // Binding strength of an operator code ("," included); -1 for anything that is no operator.
 int OperatorPriority(char code);

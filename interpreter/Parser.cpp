@@ -175,21 +175,14 @@ TReturnValue TParserBase::EvaluateTree(TCalcInfo* info) {
   return value;
 }
 
-void TParserBase::EvaluateTreeInto(TCalcInfo* info, TReturnValue* value) {
-  value->SetNumber(0);
-  info->SetErrorFlag(false);
-  if (RootAtom == nullptr) return;
-  if (NoSingleStep && info->SingleStep) {
-    // Restored on every way out, an exception included.
-    struct TStepAgain {
-      TCalcInfo* Info;
-      ~TStepAgain() { Info->SingleStep = true; }
-    } stepAgain{info};
-    info->SingleStep = false;
-    EvaluateAtom(RootAtom, info, value);
-  } else {
-    EvaluateAtom(RootAtom, info, value);
-  }
+void TParserBase::EvaluateWithoutSteps(TCalcInfo* info, TReturnValue* value) {
+  // Restored on every way out, an exception included.
+  struct TStepAgain {
+    TCalcInfo* Info;
+    ~TStepAgain() { Info->SingleStep = true; }
+  } stepAgain{info};
+  info->SingleStep = false;
+  EvaluateAtom(RootAtom, info, value);
 }
 
 TReturnValue TParser::Calculate(TCalcInfo* info) {

@@ -102,8 +102,18 @@ class TParserBase {
   void PrepareArgNames();
   bool ParseTree(TTextCursor& s, int minimumPriority);
   TReturnValue EvaluateTree(TCalcInfo* info);
-  // The same into a caller's value (a call's result), which is set to 0 first.
-  void EvaluateTreeInto(TCalcInfo* info, TReturnValue* value);
+  // The same into a caller's value (a call's result), which is set to 0 first. Inline: every call
+  // of a user function runs its body through it.
+  void EvaluateTreeInto(TCalcInfo* info, TReturnValue* value) {
+    value->SetNumber(0);
+    info->SetErrorFlag(false);
+    if (RootAtom == nullptr) return;
+    if (NoSingleStep && info->SingleStep) {
+      EvaluateWithoutSteps(info, value);
+    } else {
+      EvaluateAtom(RootAtom, info, value);
+    }
+  }
 
   TParserAtom* AtomAtPosition(int pos) const;
   bool AtomSpan(TParserAtom* atom, int& start, int& end) const;
@@ -139,6 +149,9 @@ class TParserBase {
   TParserAtom* ParseExpression(TTextCursor& s, int minimumPriority);
 
  private:
+  // The root's evaluation with single steps off while the body runs (NoSingleStep).
+  void EvaluateWithoutSteps(TCalcInfo* info, TReturnValue* value);
+
   int ParsedDepth = 0;  // depth of the tree of the last ParseExpression
   // The statements of the sequences being read, innermost last. Kept from parse to parse, and lent
   // to the body parsers of definitions, so that reading a sequence makes no list of its own.

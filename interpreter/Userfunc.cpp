@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interpreter/Operands.h"
+#include "interpreter/Operators.h"
 #include "interpreter/Parser.h"
 #include "platform/Memorybudget.h"
 #include "platform/Thread.h"
@@ -34,6 +35,12 @@ struct TArgValues {
   }
   TArgValues(const TArgValues&) = delete;
   TArgValues& operator=(const TArgValues&) = delete;
+};
+
+// Restores the caller's values of a frame on every way out of a call, an exception included.
+struct TFrameRestore {
+  TVarHandler& Frame;
+  ~TFrameRestore() { Frame.PopValues(); }
 };
 
 }  // namespace
@@ -146,6 +153,18 @@ bool TFunctionCall::CheckArgs() {
   return true;
 }
 
+inline bool TFunctionCall::ReadNumberArgs(TCalcInfo* info, double* numbers) {
+  if (!LeavesInPlace(info)) return false;
+  int n = 0;
+  for (TVarEntryBase* param : Definition->Params) {
+    if (n == kNumberArgs || param->Kind() != VarScalar || !ReadNumberInPlace(Args[n], numbers[n])) {
+      return false;
+    }
+    ++n;
+  }
+  return true;
+}
+
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run.
@@ -160,7 +179,24 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // Each activation also keeps the caller's values; a recursion that copies large ones stops
   // here before the machine runs out of memory.
   if (!platform::MemoryFits(0)) throw std::bad_alloc();
-  const int n = NumArgs();
+  // Most calls pass numbers read in place: no value is made for them.
+  double numbers[kNumberArgs];
+  if (!ReadNumberArgs(info, numbers)) {
+    CallWithValues(info, result);
+    return;
+  }
+  TVarHandler& frame = Definition->Body->Vars;
+  frame.PushValues();
+  int i = 0;
+  for (TVarEntryBase* param : Definition->Params) {
+    static_cast<TVarEntry*>(param)->SetNumber(numbers[i++]);
+  }
+  TFrameRestore restore{frame};
+  Definition->Body->EvaluateTreeInto(info, result);
+}
+
+void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
+  const int n = TFunctionCall::NumArgs();
   // Scalar arguments wait in values on this activation's stack, array arguments in copies made for
   // the call; a call of scalars only then takes nothing from the heap.
   TArgValues made(n);
@@ -185,7 +221,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
         arrays[i] = std::make_unique<TArrayEntry>(param->Name);
         if (arrays[i]->Append(source) != source->Length) throw std::bad_alloc();
       }
-    } else {
+    } else if (!LeavesInPlace(info) || !ReadNumberInPlace(Args[i], values[i].Number)) {
       EvaluateAtom(Args[i], info, &values[i]);
     }
     if (info->Error) return;
@@ -210,26 +246,19 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     ++i;
   }
 
-  try {
+  {
+    TFrameRestore restore{frame};
     Definition->Body->EvaluateTreeInto(info, result);
-  } catch (...) {
-    frame.PopValues();
-    throw;
+    // Array parameters leave with their final content before the caller's values come back.
+    i = 0;
+    for (TVarEntryBase* param : Definition->Params) {
+      if (param->Kind() == VarArray) arrays[i].reset(static_cast<TArrayEntry*>(param->SaveCopy()));
+      ++i;
+    }
   }
-
-  // Array parameters leave with their final content, which goes back to the caller's arrays after
-  // the caller's own values are restored; the last one given the same array wins.
-  if (arrays.empty()) {
-    frame.PopValues();
-    return;
-  }
-  i = 0;
-  for (TVarEntryBase* param : Definition->Params) {
-    if (param->Kind() == VarArray) arrays[i].reset(static_cast<TArrayEntry*>(param->SaveCopy()));
-    ++i;
-  }
-  frame.PopValues();
-  for (i = 0; i < n; ++i) {
+  // The arrays' final content goes back to the caller's arrays now that the caller's own values
+  // are restored; the last one given the same array wins.
+  for (i = 0; i < static_cast<int>(arrays.size()); ++i) {
     if (arrays[i] == nullptr) continue;
     TArrayEntry* target = static_cast<TOpArray*>(Args[i])->Entry;
     if (target->TakeFrom(arrays[i].get())) arrays[i].release();

@@ -90,6 +90,15 @@ class TFunctionCall : public TFunction {
   // Every array parameter gets an array reference.
   bool CheckArgs() override;
   int NumArgs() override { return static_cast<int>(Definition->Params.size()); }
+
+ private:
+  // The most arguments ReadNumberArgs takes.
+  static constexpr int kNumberArgs = 8;
+  // The arguments of a function of scalars when all are read in place (numbers, variables,
+  // operators of those); false, with nothing done, when the call needs the full road.
+  bool ReadNumberArgs(TCalcInfo* info, double* numbers);
+  // The full road: arguments evaluated into values, arrays copied in and back.
+  void CallWithValues(TCalcInfo* info, TReturnValue* result);
 };
 
 // The user functions a parser knows, by name; shared by the body parsers of its definitions and by

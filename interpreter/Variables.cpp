@@ -47,7 +47,7 @@ const size_t kInlineTextCapacity = std::string().capacity();
 
 // ---- TVarEntry ----
 
-TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name)) {}
+TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name), VarScalar) {}
 
 TVarEntry::~TVarEntry() { platform::ChargeMemory(-static_cast<int64_t>(ChargedText)); }
 
@@ -70,37 +70,20 @@ TVarEntryBase* TVarEntry::SaveCopy() {
   return copy;
 }
 
-void TVarEntry::SaveInto(TSavedValue& saved) {
-  saved.HasValue = HasValue;
-  saved.Number = Number;
-  saved.IsString = IsString;
-  // A number's entry holds no text: no swap then (the saved record's text is always empty here).
-  // The text's budget charge travels with it.
-  if (!Text.empty()) {
-    saved.Text.swap(Text);
-    saved.ChargedText = ChargedText;
-    ChargedText = 0;
-    RechargeText();
-  }
-  HasValue = false;
-  Number = 0.0;
-  IsString = false;
+void TVarEntry::SaveText(TSavedValue& saved) {
+  saved.Text.swap(Text);
+  saved.ChargedText = ChargedText;
+  ChargedText = 0;
+  RechargeText();
 }
 
-void TVarEntry::RestoreFrom(TSavedValue& saved) {
-  HasValue = saved.HasValue;
-  Number = saved.Number;
-  IsString = saved.IsString;
-  if (saved.Text.empty()) {
-    Text.clear();
-  } else {
-    // The activation's text goes with the record; the saved one comes back with its charge.
-    Text.swap(saved.Text);
-    saved.Text = std::string();
-    platform::ChargeMemory(-static_cast<int64_t>(ChargedText));
-    ChargedText = saved.ChargedText;
-    saved.ChargedText = 0;
-  }
+void TVarEntry::RestoreText(TSavedValue& saved) {
+  // The activation's text goes with the record; the saved one comes back with its charge.
+  Text.swap(saved.Text);
+  saved.Text = std::string();
+  platform::ChargeMemory(-static_cast<int64_t>(ChargedText));
+  ChargedText = saved.ChargedText;
+  saved.ChargedText = 0;
 }
 
 TVarEntryBase* TVarEntry::Copy() {
@@ -367,20 +350,6 @@ TArrayEntry* TVarHandler::GetArray(TOpArray* operand) {
 void TVarEntryBase::RestoreFrom(TSavedValue& saved) {
   if (saved.Other != nullptr && !TakeFrom(saved.Other)) delete saved.Other;
   saved.Other = nullptr;
-}
-
-void TVarHandler::PushValues() {
-  size_t at = Saved.size();
-  Saved.resize(at + Entries.size());
-  for (auto* entry : Entries) entry->SaveInto(Saved[at++]);
-}
-
-bool TVarHandler::PopValues() {
-  if (Saved.size() < Entries.size()) return false;
-  size_t at = Saved.size();
-  for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) (*it)->RestoreFrom(Saved[--at]);
-  Saved.resize(at);
-  return true;
 }
 
 void TVarHandler::ReleaseVariables() {

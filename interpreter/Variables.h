@@ -42,14 +42,16 @@ struct TSavedValue {
 
 class TVarEntryBase {
  public:
-  explicit TVarEntryBase(std::string name) : Name(std::move(name)) {}
+  explicit TVarEntryBase(std::string name, TVarKind kind = VarOther)
+      : Name(std::move(name)), OwnKind(kind) {}
   TVarEntryBase(const TVarEntryBase&) = delete;
   TVarEntryBase& operator=(const TVarEntryBase&) = delete;
 
   std::string Name;
   std::set<TVarHandler*> Users;
 
-  virtual TVarKind Kind() { return VarOther; }
+  // A field, not a virtual: every call of a user function asks it of each parameter.
+  TVarKind Kind() const { return OwnKind; }
   virtual TVarEntryBase* SaveCopy() = 0;
   // Moves the value into saved and leaves the entry empty; RestoreFrom moves it back.
   virtual void SaveInto(TSavedValue& saved) { saved.Other = SaveCopy(); }
@@ -59,6 +61,9 @@ class TVarEntryBase {
   virtual bool TakeFrom(TVarEntryBase* other) = 0;
   virtual bool AssignFrom(TVarEntryBase* other) = 0;
   virtual ~TVarEntryBase() = default;
+
+ private:
+  TVarKind OwnKind;
 };
 
 // The heap blocks of texts and arrays held by entries (saved copies of a recursion's frames
@@ -73,10 +78,29 @@ class TVarEntry : public TVarEntryBase {
   bool HasValue = false;
   bool IsString = false;
 
-  TVarKind Kind() override { return VarScalar; }
   TVarEntryBase* SaveCopy() override;
-  void SaveInto(TSavedValue& saved) override;
-  void RestoreFrom(TSavedValue& saved) override;
+  // Inline, as every call of a user function saves and restores its variables; only a text takes
+  // a call.
+  void SaveInto(TSavedValue& saved) override {
+    saved.HasValue = HasValue;
+    saved.Number = Number;
+    saved.IsString = IsString;
+    // A number's entry holds no text: no swap then (the saved record's text is always empty here).
+    if (!Text.empty()) SaveText(saved);
+    HasValue = false;
+    Number = 0.0;
+    IsString = false;
+  }
+  void RestoreFrom(TSavedValue& saved) override {
+    HasValue = saved.HasValue;
+    Number = saved.Number;
+    IsString = saved.IsString;
+    if (saved.Text.empty()) {
+      Text.clear();
+    } else {
+      RestoreText(saved);
+    }
+  }
   TVarEntryBase* Copy() override;
   void Clear() override;
   bool TakeFrom(TVarEntryBase* other) override;
@@ -96,6 +120,9 @@ class TVarEntry : public TVarEntryBase {
   size_t ChargedText = 0;  // the bytes of Text's block that the memory budget counts
   // Counts Text's block as it is now; called wherever the block may have changed.
   void RechargeText();
+  // The text of a saved or restored value travels with its budget charge.
+  void SaveText(TSavedValue& saved);
+  void RestoreText(TSavedValue& saved);
 };
 
 // The capacity an array of capacity cells takes to hold n: at least doubled, in steps of 128, at
@@ -105,14 +132,13 @@ int GrownCapacity(int capacity, int n);
 
 class TArrayEntry : public TVarEntryBase {
  public:
-  explicit TArrayEntry(std::string name) : TVarEntryBase(std::move(name)) {}
+  explicit TArrayEntry(std::string name) : TVarEntryBase(std::move(name), VarArray) {}
   ~TArrayEntry() override;
 
   double* Data = nullptr;
   int Length = 0;
   int Capacity = 0;
 
-  TVarKind Kind() override { return VarArray; }
   TVarEntryBase* SaveCopy() override;
   void SaveInto(TSavedValue& saved) override;
   void RestoreFrom(TSavedValue& saved) override;
@@ -150,6 +176,27 @@ class TArrayEntry : public TVarEntryBase {
 // Deletes every entry of the list, front first, and empties it.
 void DeleteEntries(std::list<TVarEntryBase*>& list);
 
+// The saved frames of a table, innermost last. A record outlives its frame (emptied when restored),
+// so saving a frame constructs nothing once the deepest recursion has been reached.
+class TSavedFrames {
+ public:
+  size_t size() const { return Top; }
+  bool empty() const { return Top == 0; }
+  TSavedValue& operator[](size_t i) { return Records[i]; }
+  // n records on top of the stack; the first of them.
+  TSavedValue* Push(size_t n) {
+    if (Records.size() < Top + n) Records.resize(Top + n);
+    TSavedValue* first = Records.data() + Top;
+    Top += n;
+    return first;
+  }
+  void Pop(size_t n) { Top -= n; }
+
+ private:
+  std::vector<TSavedValue> Records;
+  size_t Top = 0;
+};
+
 class TVarHandler {
  public:
   explicit TVarHandler(std::list<TVarEntryBase*>* globals) : Globals(globals) {}
@@ -159,13 +206,37 @@ class TVarHandler {
 
   std::list<TVarEntryBase*>* Globals;
   std::list<TVarEntryBase*> Entries;
-  std::vector<TSavedValue> Saved;  // the saved frames, innermost last; only ever as long as needed
+  TSavedFrames Saved;
 
   TVarEntryBase* FindVariable(const std::string& name, TVarKind kind);
   class TVarEntry* GetVariable(TOperand* operand);
   class TArrayEntry* GetArray(TOpArray* operand);
-  void PushValues();
-  bool PopValues();
+  // Inline, as every call of a user function saves and restores its frame; scalars, nearly every
+  // entry of a function, without a virtual call.
+  void PushValues() {
+    TSavedValue* saved = Saved.Push(Entries.size());
+    for (auto* entry : Entries) {
+      if (entry->Kind() == VarScalar) {
+        static_cast<TVarEntry*>(entry)->TVarEntry::SaveInto(*saved++);
+      } else {
+        entry->SaveInto(*saved++);
+      }
+    }
+  }
+  bool PopValues() {
+    if (Saved.size() < Entries.size()) return false;
+    size_t at = Saved.size();
+    for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
+      TSavedValue& saved = Saved[--at];
+      if ((*it)->Kind() == VarScalar) {
+        static_cast<TVarEntry*>(*it)->TVarEntry::RestoreFrom(saved);
+      } else {
+        (*it)->RestoreFrom(saved);
+      }
+    }
+    Saved.Pop(Entries.size());
+    return true;
+  }
   void ReleaseVariables();
 };
 

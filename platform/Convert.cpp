@@ -188,13 +188,6 @@ bool ReadFloatStrict(std::string_view text, double& value) {
   return true;
 }
 
-int32_t DoubleToInt32(double v) {
-  constexpr double kTwo63 = 9223372036854775808.0;
-  if (!(std::fabs(v) < kTwo63)) return 0;  // NaN too
-  const auto whole = static_cast<int64_t>(v);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
-}
-
 char32_t Cp1252ToUnicode(unsigned char c) {
   if (c >= 0x80 && c <= 0x9F) return kHighControls[c - 0x80];
   return c;

@@ -3,6 +3,7 @@
 // texts) to and from Unicode.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,7 +52,13 @@ std::string DefaultFloatText(double v);
 bool ReadFloatStrict(std::string_view text, double& value);
 // Truncates toward zero through 64 bits and keeps the low 32 bits, signed; NaN and |v| >= 2^63
 // give 0.
-int32_t DoubleToInt32(double v);
+// Inline: conditions and indexes convert on every pass.
+inline int32_t DoubleToInt32(double v) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (!(std::fabs(v) < kTwo63)) return 0;  // NaN too
+  const auto whole = static_cast<int64_t>(v);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+}
 
 // Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in Windows-1252; they map to the
 // control code points of the same value, so every byte survives a round trip.

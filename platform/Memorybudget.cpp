@@ -8,9 +8,21 @@
 
 namespace platform {
 
+namespace detail {
+std::atomic<int64_t> Charged{0};
+std::atomic<uint64_t> Limit{0};
+
+uint64_t LookUpLimit() {
+  uint64_t budget = MemoryBudget();
+  // A budget set meanwhile stays in force.
+  uint64_t unknown = 0;
+  if (!Limit.compare_exchange_strong(unknown, budget, std::memory_order_relaxed)) budget = unknown;
+  return budget;
+}
+}  // namespace detail
+
 namespace {
 
-std::atomic<int64_t> g_charged{0};
 std::atomic<uint64_t> g_budget{0};  // 0: the default
 
 uint64_t HalfOfPhysicalMemory() {
@@ -22,15 +34,15 @@ uint64_t HalfOfPhysicalMemory() {
 }
 
 uint64_t Held() {
-  const int64_t charged = g_charged.load(std::memory_order_relaxed);
+  const int64_t charged = detail::Charged.load(std::memory_order_relaxed);
   return charged > 0 ? static_cast<uint64_t>(charged) : 0;
 }
 
 }  // namespace
 
-void ChargeMemory(int64_t bytes) { g_charged.fetch_add(bytes, std::memory_order_relaxed); }
+void ChargeMemory(int64_t bytes) { detail::Charged.fetch_add(bytes, std::memory_order_relaxed); }
 
-int64_t ChargedMemory() { return g_charged.load(std::memory_order_relaxed); }
+int64_t ChargedMemory() { return detail::Charged.load(std::memory_order_relaxed); }
 
 uint64_t MemoryBudget() {
   const uint64_t set = g_budget.load(std::memory_order_relaxed);
@@ -39,16 +51,14 @@ uint64_t MemoryBudget() {
   return half;
 }
 
-void SetMemoryBudget(uint64_t bytes) { g_budget.store(bytes, std::memory_order_relaxed); }
+void SetMemoryBudget(uint64_t bytes) {
+  g_budget.store(bytes, std::memory_order_relaxed);
+  detail::Limit.store(MemoryBudget(), std::memory_order_relaxed);
+}
 
 uint64_t MemoryRoom() {
   const uint64_t held = Held(), budget = MemoryBudget();
   return held < budget ? budget - held : 0;
-}
-
-bool MemoryFits(uint64_t more) {
-  const uint64_t held = Held(), budget = MemoryBudget();
-  return held <= budget && more <= budget - held;
 }
 
 MemoryCharge::MemoryCharge(uint64_t bytes) : bytes_(0) {

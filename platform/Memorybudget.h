@@ -3,6 +3,7 @@
 // error instead of the system ending the whole process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -11,8 +12,22 @@ namespace platform {
 void ChargeMemory(int64_t bytes);
 // The bytes counted now.
 int64_t ChargedMemory();
+namespace detail {
+extern std::atomic<int64_t> Charged;
+// The budget in force, 0 until first asked; kept beside the budget as set so that MemoryFits,
+// asked on every call of a user function, costs no call.
+extern std::atomic<uint64_t> Limit;
+uint64_t LookUpLimit();
+}  // namespace detail
+
 // Whether more bytes on top of what is counted stay within the budget.
-bool MemoryFits(uint64_t more);
+inline bool MemoryFits(uint64_t more) {
+  uint64_t budget = detail::Limit.load(std::memory_order_relaxed);
+  if (budget == 0) budget = detail::LookUpLimit();
+  const int64_t charged = detail::Charged.load(std::memory_order_relaxed);
+  const uint64_t held = charged > 0 ? static_cast<uint64_t>(charged) : 0;
+  return held <= budget && more <= budget - held;
+}
 // The bytes that still fit.
 uint64_t MemoryRoom();
 // The budget: half of the physical memory unless one was set.

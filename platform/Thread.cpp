@@ -155,13 +155,15 @@ const StackBounds& ThisThreadStack() {
 
 }  // namespace
 
-size_t RemainingStack() {
+namespace detail {
+constinit thread_local uintptr_t ThreadStackLow = 0;
+
+uintptr_t LookUpThreadStackLow() {
   const uintptr_t low = ThisThreadStack().low;
-  if (low == 0) return std::numeric_limits<size_t>::max() / 2;
-  // The frame address, not a local's: sanitizers may move locals off the real stack.
-  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return here > low ? here - low : 0;
+  ThreadStackLow = low != 0 ? low : kUnknownStack;
+  return ThreadStackLow;
 }
+}  // namespace detail
 
 size_t UsedStack() {
   const uintptr_t high = ThisThreadStack().high;

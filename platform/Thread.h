@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/MessageQueue.h"
@@ -44,9 +45,24 @@ class LargeStackThread {
   bool joinable_ = false;
 };
 
+namespace detail {
+// The lowest usable address of the calling thread's stack: 0 until looked up, kUnknownStack when
+// the system does not tell. A plain thread-local, so reading it costs no call.
+constexpr uintptr_t kUnknownStack = 1;
+extern constinit thread_local uintptr_t ThreadStackLow;
+uintptr_t LookUpThreadStackLow();
+}  // namespace detail
+
 // Bytes left below the current point on the calling thread's stack (a large number if the
-// bounds are unknown).
-size_t RemainingStack();
+// bounds are unknown). Inline: every call of a user function asks it.
+inline size_t RemainingStack() {
+  uintptr_t low = detail::ThreadStackLow;
+  if (low == 0) low = detail::LookUpThreadStackLow();
+  if (low == detail::kUnknownStack) return std::numeric_limits<size_t>::max() / 2;
+  // The frame address, not a local's: sanitizers may move locals off the real stack.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return here > low ? here - low : 0;
+}
 // Bytes of the calling thread's stack in use above the current point (0 if the bounds are
 // unknown).
 size_t UsedStack();

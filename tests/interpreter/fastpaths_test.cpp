@@ -116,6 +116,8 @@ TEST(FastPaths, DebuggerSeesEveryNodeAndChangesNoResult) {
     const char* result;
     int stepStops;       // nodes the full road evaluates, counted by hand: one stop each
     int breakpointHits;  // reads of the first variable
+    // The single-stepped run's last stop when the run ends with an error: where it happened.
+    const char* lastStop = nullptr;
   } cases[] = {
       {"x = 1, x += 2, x", {"x"}, "3", 7, 2},
       {"t = 'a', t += 'b', t += t, t", {"t"}, "abab", 10, 4},
@@ -125,6 +127,13 @@ TEST(FastPaths, DebuggerSeesEveryNodeAndChangesNoResult) {
       {"define(f(n); if(n < 2; n; f(n - 1) + f(n - 2))), f(4)", {"n"}, "3", 81, 22},
       {"t = 5, t += 'x', t += 1, t", {"t"}, "6", 10, 3},
       {"u = '12', u += '3', u * 2", {"u"}, "246", 9, 2},
+      // Calls: a parameter named like a variable of the caller, recursion, an array parameter,
+      // calls inside arguments, and an error deep in a recursion (the caller's n comes back).
+      {"n = 7, define(f(n); if(n < 2; n; f(n - 1) + f(n - 2))), f(3) + n", {"n"}, "9", 49, 13},
+      {"a[0] = 5, define(g(x[]; k); x[0] += k, x[0]), g(a[]; 2) + a[0]", {"k"}, "14", 18, 1},
+      {"define(f(n); n * 2), f(f(3) + 1)", {"n"}, "14", 13, 2},
+      {"n = 7, define(f(n); if(n < 2; n + m; f(n - 1))), f(2) + n", {"n"},
+       "Error: Variable m has no value", 14, 4, "n -> 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -141,9 +150,13 @@ TEST(FastPaths, DebuggerSeesEveryNodeAndChangesNoResult) {
                                                            : c.breakpointHits;
       EXPECT_EQ(watched.stops.size(), expected);
       if (watch == Watch::SingleStep && !watched.stops.empty()) {
-        // The root is evaluated last.
-        EXPECT_EQ(watched.stops.back().substr(watched.stops.back().rfind(" -> ") + 4),
-                  plain.result);
+        if (c.lastStop != nullptr) {
+          EXPECT_EQ(watched.stops.back(), c.lastStop);
+        } else {
+          // The root is evaluated last.
+          EXPECT_EQ(watched.stops.back().substr(watched.stops.back().rfind(" -> ") + 4),
+                    plain.result);
+        }
       }
     }
   }
@@ -166,6 +179,12 @@ TEST(FastPaths, BreakLandingInsideAnUpdateStoresNothing) {
       {"s = 0, for(i = 0; i < 10; i += if(i == 2; breaknow(); 1); s += i)", "i", "2", "Stopped"},
       {"define(f(n); n + breaknow()), y = 1, y += f(2)", "y", "1", "Breaked"},
       {"define(f(n); n), y = 1, y += f(breaknow())", "y", "1", "Breaked"},
+      // Deep in a recursion whose calls all read their arguments in place; every frame comes
+      // back, so the caller's n is its own again.
+      {"define(f(n); if(n < 1; breaknow(); f(n - 1) + 1)), y = 1, y = f(5)", "y", "1", "Breaked"},
+      {"n = 3, define(f(n); if(n < 1; breaknow(); f(n - 1))), y = f(n)", "n", "3", "Breaked"},
+      // The break comes with the first argument; the second is no longer read.
+      {"define(g(a; b); a + b), y = 1, y += g(breaknow(); y)", "y", "1", "Breaked"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -211,4 +230,31 @@ TEST(FastPaths, CallsPassAndRestoreValues) {
       {"define(q(n); v = n, if(n > 0; q(n - 1); 0), v), q(3)", "3"},
       {"define(p(n); n), x = 2, p(x += 3) + x", "10"},
   }, 1);
+}
+
+// Conditions, operands and arguments computed in place give what the operator nodes give, for
+// every operator that may be computed so, and leave to the full road what it alone may do: texts,
+// variables without a value, assignments.
+TEST(FastPaths, OperatorsOfLeavesReadInPlace) {
+  ExpectResults({
+      {"a = 6, b = 4, if(a > b; 1; 2) + if(a < b; 10; 20) + if(a >= 6; 100; 200)", "121"},
+      {"a = 6, b = 4, if(a <= b; 1; 2) + if(a == 6; 10; 20) + if(a != b; 100; 200)", "112"},
+      {"a = 6, b = 0, if(a & b; 1; 2) + if(a | b; 10; 20)", "12"},
+      {"a = 6, b = 4, (a + b) * (a - b) + (a / b) ^ (b - 2)", "22.25"},
+      {"define(f(x); x), a = 2, f(a ^ 3) + f(a * 5) + f(a / 4) + f(a - 7)", "13.5"},
+      // Conditions are whole numbers of 32 bits: a half, 2^32 and NaN are all false.
+      {"if(0.5; 1; 2) + if(2 ^ 32; 10; 20) + if(0 / 0; 100; 200)", "222"},
+      {"t = '4', define(f(x); x), if(t < 5; 1; 2) + f(t + 1) + f(t)", "10"},
+      {"define(f(s); s), t = 'ab', f(t)", "ab"},
+      {"x = 1, if(x = 5; x; -1) + x", "10"},
+      {"define(f(n); n), f(zz)", "Error: Variable zz has no value"},
+      {"define(f(n); n), f(zz + 1)", "Error: Variable zz has no value"},
+      {"if(zz < 1; 1; 2)", "Error: Variable zz has no value"},
+      {"n = 7, define(f(n); n * 2), f(3) + n", "13"},
+      // Loop conditions are compared with 0 as they are: a half goes on.
+      {"i = 0, while(0.5 - i; i += 0.5), i", "0.5"},
+      {"n = 0, while(n < 5 & n != 3; n += 1), n", "3"},
+      {"s = 0, for(i = 0; i - 4; i += 1; s += i), s", "6"},
+      {"for(i = 0; i < zz; i += 1; 0)", "Error: Variable zz has no value"},
+  }, 2);
 }
