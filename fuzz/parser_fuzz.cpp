@@ -1,5 +1,5 @@
 // Parses a program, writes it back, and parses what was written: the written text must parse,
-// write back identically, a copy of the tree must write the same text, and a program that only
+// write back identically (or, where a sequence stood in a sequence, once merged), a copy of the tree must write the same text, and a program that only
 // calculates must give the same value from both texts.
 #include <sanitizer/allocator_interface.h>
 
@@ -16,6 +16,7 @@
 #include "builtins/Basefuncs.h"
 #include "builtins/Startup.h"
 #include "interpreter/Parser.h"
+#include "interpreter/Sequence.h"
 #include "platform/Thread.h"
 
 using namespace TolvoParser;
@@ -41,6 +42,20 @@ std::string Written(const TParserBase& parser) {
   std::string text;
   if (parser.RootAtom != nullptr) parser.RootAtom->CodeText(text, 0, -1);
   return text;
+}
+
+// Whether a sequence stands as a statement of another sequence without comments of its own. Such a
+// sequence is written without brackets, so its statements read back merged into the outer one: the
+// text then changes once, and only once.
+bool HasMergingSequence(TParserAtom* node, bool inSequence = false) {
+  auto* function = dynamic_cast<TFunction*>(node);
+  if (function == nullptr) return false;
+  const bool sequence = dynamic_cast<TNewSep*>(node) != nullptr;
+  if (sequence && inSequence && !node->HasComments()) return true;
+  for (TParserAtom* arg : function->Args) {
+    if (arg != nullptr && HasMergingSequence(arg, sequence)) return true;
+  }
+  return false;
 }
 
 // Whether every built-in the tree calls only calculates: no files, processes, windows, clock,
@@ -109,7 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TParser again(&againGlobals);
   again.SetText(written);
   if (!again.ParseText(nullptr, nullptr)) Fail(again.ErrorText.c_str(), text, written);
-  if (Written(again) != written) Fail("written text writes back otherwise", text, Written(again));
+  if (Written(again) != written) {
+    const std::string rewritten = Written(again);
+    if (!HasMergingSequence(first.RootAtom)) Fail("written text writes back otherwise", text, rewritten);
+    std::list<TVarEntryBase*> thirdGlobals;
+    TParser third(&thirdGlobals);
+    third.SetText(rewritten);
+    if (!third.ParseText(nullptr, nullptr)) Fail(third.ErrorText.c_str(), text, rewritten);
+    if (Written(third) != rewritten) Fail("merged text writes back otherwise", text, Written(third));
+  }
 
   {
     std::list<TVarEntryBase*> copyGlobals;

@@ -63,6 +63,32 @@ TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
   }
 }
 
+// A sequence standing as a statement of another is written without brackets, one level deeper: it
+// reads back merged into the outer sequence, with the same value, and that text then stays.
+TEST(RoundTrip, SequenceInASequenceReadsBackMerged) {
+  const struct {
+    const char* text;
+    const char* merged;
+  } cases[] = {
+      {"x = 1, z = 2, f1 = 3, (x, z), (f1)", "x = 1,\nz = 2,\nf1 = 3,\nx,\nz,\nf1"},
+      {"a = 1, (a, a + 1), (a * 3, 4)", "a = 1,\na,\na + 1,\na * 3,\n4"},
+      {"(b = 2, (c = b * 5, c + 1))", "b = 2,\nc = b * 5,\nc + 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TParsedProgram first;
+    ASSERT_TRUE(first.Parse(c.text)) << first.Parser.ErrorText;
+    const std::string value = first.Run();
+    TParsedProgram second;
+    ASSERT_TRUE(second.Parse(first.Written())) << first.Written();
+    EXPECT_EQ(second.Written(), c.merged);
+    EXPECT_EQ(second.Run(), value);
+    TParsedProgram third;
+    ASSERT_TRUE(third.Parse(second.Written()));
+    EXPECT_EQ(third.Written(), c.merged);
+  }
+}
+
 // Constants the program text cannot spell as such (an edited constant, say) are written as text
 // that evaluates to the same value.
 TEST(RoundTrip, ConstantsWithoutADecimalFormReadBackAsTheSameValue) {
