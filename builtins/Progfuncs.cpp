@@ -86,21 +86,18 @@ double TNumber::Calc() { return Arg(0); }
 
 void TIf::Evaluate(TCalcInfo* info, TReturnValue* result) {
   double x;
-  if (LeavesInPlace(info) && ReadNumberInPlace(Args[0], x)) {
-    TParserAtom* branch = platform::DoubleToInt32(x) != 0 ? Args[1] : Args[2];
-    if (ReadNumberLeaf(branch, x)) {
-      result->SetNumber(x);
-    } else {
-      result->SetNumber(0);
-      EvaluateAtom(branch, info, result);
-    }
+  if (!LeavesInPlace(info) || !ReadNumberInPlace(Args[0], x)) {
+    EvaluateAtom(Args[0], info, result);
+    x = NumberOf(*result);
+    if (info->Error) return;
+  }
+  TParserAtom* branch = platform::DoubleToInt32(x) != 0 ? Args[1] : Args[2];
+  if (LeavesInPlace(info) && ReadNumberLeaf(branch, x)) {
+    result->SetNumber(x);
     return;
   }
-  EvaluateAtom(Args[0], info, result);
-  const bool condition = platform::DoubleToInt32(NumberOf(*result)) != 0;
-  if (info->Error) return;
   result->SetNumber(0);
-  EvaluateAtom(condition ? Args[1] : Args[2], info, result);
+  EvaluateAtom(branch, info, result);
 }
 
 void TDefined::Evaluate(TCalcInfo* info, TReturnValue* result) {

@@ -24,9 +24,8 @@ bool TTextCursor::Get(char& c) {
 }
 
 bool TParserBase::ReadComments(TTextCursor& s, std::list<std::string>& texts) {
+  // SkipComments has set CurrentPos and skipped the white space before the first one.
   for (;;) {
-    CurrentPos = s.Tell();
-    SkipWhiteSpace(s);
     if (s.Peek() != '/') return true;
     s.Ignore();
     if (s.Peek() != '*') {
@@ -64,6 +63,8 @@ bool TParserBase::ReadComments(TTextCursor& s, std::list<std::string>& texts) {
       return SetParseError(s, "Comment not closed");
     }
     AddCodePos(CodeComment);  // at the end of what came before, white space included
+    CurrentPos = s.Tell();
+    SkipWhiteSpace(s);
   }
 }
 

@@ -235,9 +235,7 @@ class TCompoundEq : public TEq {
   }
 
  private:
-  static double Calculate(double a, double b) {
-    return kOp == '+' ? a + b : kOp == '-' ? a - b : kOp == '*' ? a * b : a / b;
-  }
+  static double Calculate(double a, double b) { return ApplyOperator(kOp, a, b); }
 
   // A plain variable that already holds a value of the result's kind is updated where it lies (a
   // text appended to without copying it). Only with no debugger attached: the full road stops at

@@ -33,11 +33,6 @@ uint64_t HalfOfPhysicalMemory() {
   return static_cast<uint64_t>(pages) / 2 * static_cast<uint64_t>(pageSize);
 }
 
-uint64_t Held() {
-  const int64_t charged = detail::Charged.load(std::memory_order_relaxed);
-  return charged > 0 ? static_cast<uint64_t>(charged) : 0;
-}
-
 }  // namespace
 
 void ChargeMemory(int64_t bytes) { detail::Charged.fetch_add(bytes, std::memory_order_relaxed); }
@@ -57,7 +52,7 @@ void SetMemoryBudget(uint64_t bytes) {
 }
 
 uint64_t MemoryRoom() {
-  const uint64_t held = Held(), budget = MemoryBudget();
+  const uint64_t held = detail::Held(), budget = MemoryBudget();
   return held < budget ? budget - held : 0;
 }
 

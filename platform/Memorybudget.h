@@ -18,14 +18,18 @@ extern std::atomic<int64_t> Charged;
 // asked on every call of a user function, costs no call.
 extern std::atomic<uint64_t> Limit;
 uint64_t LookUpLimit();
+// The bytes counted now, none while more was given back than taken.
+inline uint64_t Held() {
+  const int64_t charged = Charged.load(std::memory_order_relaxed);
+  return charged > 0 ? static_cast<uint64_t>(charged) : 0;
+}
 }  // namespace detail
 
 // Whether more bytes on top of what is counted stay within the budget.
 inline bool MemoryFits(uint64_t more) {
   uint64_t budget = detail::Limit.load(std::memory_order_relaxed);
   if (budget == 0) budget = detail::LookUpLimit();
-  const int64_t charged = detail::Charged.load(std::memory_order_relaxed);
-  const uint64_t held = charged > 0 ? static_cast<uint64_t>(charged) : 0;
+  const uint64_t held = detail::Held();
   return held <= budget && more <= budget - held;
 }
 // The bytes that still fit.
