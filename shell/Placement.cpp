@@ -77,7 +77,7 @@ QRect AvailableAt(const QWidget* window, const QPoint& point) {
 }
 
 // The size that the window will show with (its layout may widen it) and the decoration that the
-// anchor's frame shows (none before the window manager has framed the anchor).
+// window manager gives the anchor's frame (none before it has framed the anchor).
 QSize FramedSize(const QWidget* window, const QWidget* anchor) {
   const QSize decoration = anchor->frameGeometry().size() - anchor->geometry().size();
   return window->size().expandedTo(window->minimumSizeHint()) + decoration.expandedTo(QSize(0, 0));
@@ -91,7 +91,9 @@ void ShowBeside(QWidget* window, const QWidget* anchor, bool activate) {
     std::vector<QRect> taken;
     for (const QWidget* other : QApplication::topLevelWidgets()) {
       if (other != window && other != anchor && other->isVisible()) {
-        taken.push_back(other->frameGeometry());
+        // A window shown a moment ago may not have its frame yet.
+        const QRect frame = other->frameGeometry();
+        taken.emplace_back(frame.topLeft(), frame.size().expandedTo(FramedSize(other, anchor)));
       }
     }
     const QRect frame = anchor->frameGeometry();
