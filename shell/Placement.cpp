@@ -1,7 +1,7 @@
 #include "shell/Placement.h"
 
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
