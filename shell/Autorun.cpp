@@ -10,6 +10,7 @@
 #include "shell/Automain.h"
 #include "shell/Debug.h"
 #include "shell/Editpan.h"
+#include "shell/Placement.h"
 #include "shell/Qtport.h"
 #include "shell/Resulttext.h"
 #include "usergui/Useredit.h"
@@ -42,7 +43,7 @@ void TMainForm::OpenDebugWindow() {
     MainParser->BindVariables();
     DebugForm->SetHierarchy(MainParser->BuildHierarchy());
   }
-  if (!DebugForm->isVisible()) DebugForm->show();
+  if (!DebugForm->isVisible()) ShowBeside(DebugForm, this, true);
 }
 
 void TMainForm::ShowAtomAtCaret(int textPosition) {

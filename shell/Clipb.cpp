@@ -15,6 +15,8 @@
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
+#include "shell/Placement.h"
+
 TClipbForm::TClipbForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Size setting");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -34,7 +36,7 @@ TClipbForm::TClipbForm(QWidget* parent) : QDialog(parent) {
   grid->addWidget(px2, 1, 2);
   BitBtn1 = new QPushButton("OK", this);
   BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BitBtn1, &QPushButton::clicked, this, &TClipbForm::BitBtn1Click);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
@@ -57,24 +59,11 @@ bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool
   edHeight->setText(QString::number(height));
   px1->setText(inPixels ? "Pixel" : "mm");
   px2->setText(px1->text());
-  QSize pixels;
-  for (;;) {
-    if (exec() != QDialog::Accepted) return false;
-    bool okW = false, okH = false;
-    int w = edWidth->text().trimmed().toInt(&okW);
-    int h = edHeight->text().trimmed().toInt(&okH);
-    if (okW && okH) {
-      pixels = inPixels ? QSize(w, h) : PixelsOf(w, h);
-      // A raster must stay bounded: sizes of no pixels or of very many are asked again.
-      if (pixels.width() > 0 && pixels.height() > 0 && pixels.width() <= MaxPixels &&
-          pixels.height() <= MaxPixels) {
-        width = w;
-        height = h;
-        break;
-      }
-    }
-    QApplication::beep();
-  }
+  FInPixels = inPixels;
+  if (ExecWhereLast(*this, FLastPlace) != QDialog::Accepted) return false;
+  width = FSize.width();
+  height = FSize.height();
+  const QSize pixels = FPixels;
   QBuffer svg;
   svg.open(QIODevice::WriteOnly);
   {
@@ -93,6 +82,29 @@ bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool
   mime->setImageData(image);
   QGuiApplication::clipboard()->setMimeData(mime);
   return true;
+}
+
+void TClipbForm::BitBtn1Click() {
+  bool okW = false, okH = false;
+  const int w = edWidth->text().trimmed().toInt(&okW);
+  const int h = edHeight->text().trimmed().toInt(&okH);
+  const QSize pixels = FInPixels ? QSize(w, h) : PixelsOf(w, h);
+  // A raster must stay bounded: sizes of no pixels or of very many are refused.
+  auto fits = [](bool ok, int side) { return ok && side > 0 && side <= MaxPixels; };
+  QLineEdit* fault = !fits(okW, pixels.width())    ? edWidth
+                     : !fits(okH, pixels.height()) ? edHeight
+                                                   : nullptr;
+  if (fault == nullptr) {
+    FSize = QSize(w, h);
+    FPixels = pixels;
+    accept();
+    return;
+  }
+  // The refusal shows in this window, which stays where it is: a beep and the field at fault
+  // selected for the next try.
+  QApplication::beep();
+  fault->setFocus();
+  fault->selectAll();
 }
 
 QPicture TClipbForm::CreatePicture(int width, int height, const DrawFunc& draw, bool inPixels,

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPicture>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -36,4 +37,12 @@ class TClipbForm : public QDialog {
                                 QSize* pixelsOut = nullptr);
   // Millimetres to pixels of the screen (truncating), as the screen reports its size.
   static QSize PixelsOf(int widthMm, int heightMm);
+
+ private:
+  // OK: accepts a size that fits, else refuses it and the dialog stays.
+  void BitBtn1Click();
+
+  bool FInPixels = false;
+  QSize FSize, FPixels;  // the size accepted, as typed and in pixels
+  std::optional<QPoint> FLastPlace;
 };

@@ -24,6 +24,7 @@
 #include "platform/Convert.h"
 #include "shell/Ansitext.h"
 #include "shell/Arrayedit.h"
+#include "shell/Placement.h"
 #include "shell/Qtport.h"
 
 using TolvoParser::TArrayEntry;
@@ -260,7 +261,10 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   ValueListEditor->setObjectName("ValueListEditor");
   ValueListEditor->horizontalHeader()->hide();
   ValueListEditor->verticalHeader()->hide();
-  ValueListEditor->horizontalHeader()->setStretchLastSection(true);
+  ValueListEditor->horizontalHeader()->setMinimumSectionSize(1);
+  ValueListEditor->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  ValueListEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  ValueListEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ValueListEditor->verticalHeader()->setDefaultSectionSize(ValueListEditor->fontMetrics().height() + 4);
   ValueListEditor->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ValueListEditor->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -532,6 +536,15 @@ void TDebugForm::FillVariables() {
     for (TVarEntryBase* entry : *vars.Globals) add(entry);
   }
   FFillingGrid = false;
+  FitVariableColumns();
+}
+
+void TDebugForm::FitVariableColumns() {
+  const int room = ValueListEditor->viewport()->width();
+  // The table keeps its measure of a column to itself; the view's own is public.
+  const int names = static_cast<QAbstractItemView*>(ValueListEditor)->sizeHintForColumn(0);
+  ValueListEditor->horizontalHeader()->resizeSection(0,
+                                                     std::clamp(names, 1, std::max(room - room / 3, 1)));
 }
 
 namespace {
@@ -584,7 +597,7 @@ void TDebugForm::ValueListEditorSelectCell(int row, int column) {
                             FArrayEditors.end());
       },
       [this](TArrayEntry*) { FillVariables(); }, array, [this] { return FWaiting; });
-  editor->move(QCursor::pos());
+  PlaceAt(editor, QCursor::pos());
   FArrayEditors.push_back(editor);
   editor->show();
 }
@@ -640,6 +653,9 @@ void TDebugForm::BtnStopClick() {
 }
 
 bool TDebugForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ValueListEditor->viewport() && event->type() == QEvent::Resize) {
+    FitVariableColumns();
+  }
   if (watched == ValueListEditor->viewport() && event->type() == QEvent::MouseMove) {
     const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
     ValueListEditor->viewport()->setCursor(ValueListEditor->columnAt(x) == 1 ? Qt::PointingHandCursor

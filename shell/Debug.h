@@ -169,6 +169,9 @@ class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
   void ScrollTimerTimer();
   void FormHide();
   void SetVarsWidth(int width);
+  // The names' column as wide as the longest name, at most two thirds of the grid; the values
+  // take the rest, so that both stay in sight without scrolling sideways.
+  void FitVariableColumns();
   void Repaint();
   void CloseArrayEditors();
   // Lets the waiting run go on: a value still being typed is taken first.

@@ -17,6 +17,7 @@
 #include "shell/Ansitext.h"
 #include "shell/Clipb.h"
 #include "shell/Graphpanel.h"
+#include "shell/Placement.h"
 #include "shell/Plotexport.h"
 #include "shell/Printask.h"
 #include "shell/Qtport.h"
@@ -130,7 +131,8 @@ void TGraphicForm::AddCurve(int tab, int curve, std::vector<double> x, std::vect
   panel->SetCurve(curve,
                   std::make_unique<TGraphicFunc>(std::move(x), std::move(y), colour, width, lines));
   UpdateButtons();
-  show();
+  // Curves arrive while the user types in the main window: the window shows without the focus.
+  if (!isVisible()) ShowBeside(this, parentWidget(), false);
 }
 
 void TGraphicForm::DeletePlot(TFuncGraphicPanel* panel) {

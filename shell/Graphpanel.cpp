@@ -42,22 +42,24 @@ QColor ColourOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 
 // Draws the segments of a polyline, each on its own, so that a segment covers the same pixels
 // whatever came before it: fewer segments through the same points then cover the same pixels.
+// A polyline of one point has no segment: it is a dot of the pen's width, so that it is seen.
 struct TPolylineSink {
   explicit TPolylineSink(QPainter& p) : painter(p) {}
   QPainter& painter;
   std::vector<QLine> lines;
-  bool open = false;
+  int points = 0;  // of the polyline being walked
   QPoint last;
   void Add(int x, int y) {
     QPoint p(x, y);
-    if (open) lines.emplace_back(last, p);
+    if (points > 0) lines.emplace_back(last, p);
     last = p;
-    open = true;
+    ++points;
   }
   void Break() {
+    if (points == 1) painter.drawPoint(last);
     if (!lines.empty()) painter.drawLines(lines.data(), int(lines.size()));
     lines.clear();
-    open = false;
+    points = 0;
   }
 };
 

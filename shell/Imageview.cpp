@@ -9,6 +9,7 @@
 
 #include "builtins/Imagefuncs.h"
 #include "platform/System.h"
+#include "shell/Placement.h"
 #include "shell/Qtport.h"
 
 using TolvoParser::TViewImageData;
@@ -89,7 +90,7 @@ void TImageViewForm::WMShowImage(const TViewImageData* view) {
   }
   EnsureImageCount(view->tab);
   images_[view->tab] = std::move(image);
-  if (!isVisible()) show();
+  if (!isVisible()) ShowBeside(this, parentWidget(), false);
   PaintBox->update();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/Convert.h"
 #include "shell/Ansitext.h"
+#include "shell/Placement.h"
 #include "shell/Qtport.h"
 
 using namespace TolvoParser;
@@ -66,7 +67,7 @@ void TUserInputForm::WMUserInputAsk(TUserInputRequest* request) {
     if (broken || !receiver_->IsOpen()) reject();
   });
   watch.start(50);
-  const int result = exec();
+  const int result = ExecWhereLast(*this, FLastPlace);
   watch.stop();
   if (result == QDialog::Accepted) {
     request->Accepted = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 #include "devices/Consolefuncs.h"
 #include "platform/WindowPort.h"
@@ -32,4 +33,5 @@ class TUserInputForm : public QDialog {
  private:
   TWindowReceiver* receiver_;
   TolvoParser::TUserInputRequest* FRequest = nullptr;
+  std::optional<QPoint> FLastPlace;  // where the last request left the dialog
 };

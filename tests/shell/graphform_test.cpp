@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <thread>
 
@@ -254,6 +255,62 @@ TEST_F(GraphFormTest, CopyAsksAgainForBadSizesThenPutsSvgAndPng) {
   const QMimeData* after = QGuiApplication::clipboard()->mimeData();
   EXPECT_TRUE(!after || after->formats().isEmpty());
   EXPECT_FALSE(form_.PanelAt(0)->Title().has_value());
+}
+
+// Counts the times a widget is hidden.
+class THideCounter : public QObject {
+ public:
+  int Hides = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    Hides += event->type() == QEvent::Hide;
+    return false;
+  }
+};
+
+// A size refused stays in the same window, where it is, with the field at fault selected; the
+// next copy opens the dialog where the last one was.
+TEST_F(GraphFormTest, ARefusedSizeStaysInTheSameDialogWithTheFieldMarked) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 4, 9}));
+  TClipbForm* dialog = form_.ClipbForm;
+  THideCounter hides;
+  dialog->installEventFilter(&hides);
+  struct Case {
+    const char* width;
+    const char* height;
+    QLineEdit* TClipbForm::*fault;
+  };
+  const Case cases[] = {{"abc", "75", &TClipbForm::edWidth}, {"100", "7 5", &TClipbForm::edHeight}};
+  const QPoint moved(40, 50);
+  QPoint second;
+  QTimer::singleShot(20, [&] {
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->windowHandle()->setFramePosition(moved);  // as the user would move it
+    ASSERT_TRUE(Pump([&] { return dialog->pos() == moved; }));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+      const QPoint at = dialog->pos();
+      dialog->edWidth->setText(c.width);
+      dialog->edHeight->setText(c.height);
+      dialog->BitBtn1->click();
+      QApplication::processEvents();
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(hides.Hides, 0);
+      EXPECT_EQ(dialog->pos(), at);
+      QLineEdit* fault = dialog->*c.fault;
+      EXPECT_EQ(dialog->focusWidget(), fault);
+      EXPECT_EQ(fault->selectedText(), fault->text());
+    }
+    dialog->edHeight->setText("75");
+    dialog->BitBtn1->click();
+    QTimer::singleShot(20, [&] {
+      second = dialog->pos();
+      dialog->reject();
+    });
+  });
+  form_.btnCopyClick();
+  EXPECT_EQ(hides.Hides, 1);
+  form_.btnCopyClick();
+  EXPECT_EQ(second, moved);
 }
 
 TEST_F(GraphFormTest, PrintsToPdf) {

@@ -128,6 +128,47 @@ TEST_F(GraphPanelTest, EqualEndsPaintNothingAtAll) {
   EXPECT_LT(Count(Render(), White), 400 * 300);
 }
 
+// A point of a connected curve that has no neighbour to join is a dot of the curve's width: the
+// only point of a curve, or one between gaps (NaN).
+TEST_F(GraphPanelTest, ALonePointOfAConnectedCurveIsADotOfItsWidth) {
+  const uint32_t green = 0x00C000;
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    double loneX, loneY;
+    int width;
+  };
+  const Case cases[] = {
+      {"the only point", {3}, {5}, 3, 5, 4},
+      {"the only point, one pixel wide", {3}, {5}, 3, 5, 1},
+      {"a point between gaps", {0, 1, 2, 3, 4}, {0, nan, 2, nan, 4}, 2, 2, 5},
+  };
+  panel_.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.SetCurve(0, std::make_unique<TGraphicFunc>(c.x, c.y, green, c.width, true));
+    const QImage image = panel_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int l = panel_.PlotLeft(), r = panel_.PlotRight(), t = panel_.PlotTop(),
+              b = panel_.PlotBottom();
+    const double px = l + (c.loneX - panel_.XMin()) / (panel_.XMax() - panel_.XMin()) * (r - l);
+    const double py = b - (c.loneY - panel_.YMin()) / (panel_.YMax() - panel_.YMin()) * (b - t);
+    // The curve's pixels near the lone point.
+    QRect dot;
+    for (int y = int(py) - 2 * c.width - 2; y <= int(py) + 2 * c.width + 2; ++y) {
+      for (int x = int(px) - 2 * c.width - 2; x <= int(px) + 2 * c.width + 2; ++x) {
+        if (image.pixel(x, y) == (0xFF000000u | green)) dot |= QRect(x, y, 1, 1);
+      }
+    }
+    ASSERT_FALSE(dot.isEmpty());
+    EXPECT_NEAR(dot.center().x(), px, 3);
+    EXPECT_NEAR(dot.center().y(), py, 3);
+    EXPECT_GE(dot.width(), c.width - 1);
+    EXPECT_LE(dot.width(), c.width + 1);
+    EXPECT_GE(dot.height(), c.width - 1);
+    EXPECT_LE(dot.height(), c.width + 1);
+  }
+}
+
 TEST_F(GraphPanelTest, DeletingACurveKeepsTheRanges) {
   panel_.SetCurve(2, Sine(50, 4, 0));
   EXPECT_EQ(panel_.CurveSlotCount(), 3);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +271,55 @@ TEST_F(SteppingTest, ValuesTypedWhileStoppedChangeTheRun) {
   // after the run may already have given the page fresh variables.
   EXPECT_EQ(Result(), "650");
   EXPECT_TRUE(debug_->FArrayEditors.empty());  // closed at the end
+}
+
+// The grid's two columns fill its width at the window's size: the names in full beside their
+// values, and a click on a value scrolls nothing out of sight.
+TEST_F(SteppingTest, TheVariablesGridShowsNamesBesideTheirValues) {
+  Open("total_of_counts = 12345.678, s = 'some text', b[2] = 1, s");
+  form_->StartCalculation();
+  ASSERT_TRUE(WaitStop());
+  debug_->BtnStepClick();
+  ASSERT_TRUE(WaitStop());
+  QApplication::processEvents();
+  QTableWidget* grid = debug_->ValueListEditor;
+  ASSERT_GE(GridRow("total_of_counts"), 0);
+  const int room = grid->viewport()->width();
+  // The widest name as the grid measures it.
+  const int names = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(0);
+  ASSERT_GT(room, 2 * names);
+  EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), room);
+  EXPECT_GE(grid->columnWidth(0), names);
+  for (const char* name : {"total_of_counts", "s"}) {
+    SCOPED_TRACE(name);
+    const QRect value = grid->visualRect(grid->model()->index(GridRow(name), 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value.center());
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnViewportPosition(0), 0);
+    EXPECT_EQ(grid->columnViewportPosition(1) + grid->columnWidth(1), room);
+  }
+  // A wider window gives the values the room.
+  debug_->resize(debug_->width() + 100, debug_->height());
+  QApplication::processEvents();
+  EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+}
+
+// The array's editor opens at the mouse, but never over the screen's edge.
+TEST_F(SteppingTest, TheArrayEditorStaysOnTheScreen) {
+  Open("b[2] = 1, b[2]");
+  form_->StartCalculation();
+  ASSERT_TRUE(WaitStop());
+  debug_->BtnStepClick();
+  ASSERT_TRUE(WaitStop());
+  ASSERT_GE(GridRow("b"), 0);
+  const QRect screen = debug_->screen()->availableGeometry();
+  QCursor::setPos(screen.right() - 5, screen.bottom() - 5);
+  debug_->ValueListEditorSelectCell(GridRow("b"), 1);
+  ASSERT_EQ(debug_->FArrayEditors.size(), 1u);
+  TFormArrayEdit* editor = debug_->FArrayEditors[0];
+  const QRect frame = editor->frameGeometry();
+  EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
 }
 
 TEST_F(SteppingTest, ACellBeingEditedIsTakenBeforeTheRunGoesOn) {

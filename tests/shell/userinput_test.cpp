@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <future>
+#include <vector>
 
 #include "shell/Qtport.h"
 #include "tests/devices/DeviceRunner.h"
@@ -80,6 +82,25 @@ TEST_F(ScriptInput, ShowsTheFirst255CharactersOfAPromptAndNothingForANumber) {
   EXPECT_EQ(shown, QString(255, 'w'));
   EXPECT_EQ(Ask("userinput(42;f)", cancel), "0");
   EXPECT_EQ(shown, "");
+}
+
+// Each request opens the dialog where the last one was, also after the user moved it.
+TEST_F(ScriptInput, OpensWhereTheLastOneWas) {
+  const QPoint moved(60, 70);
+  std::vector<QPoint> shownAt;
+  for (int i = 0; i < 3; ++i) {
+    Ask("f=7, userinput('?';f)", [&] {
+      shownAt.push_back(form_.pos());
+      if (i == 0) {
+        form_.windowHandle()->setFramePosition(moved);  // as the user would move it
+        EXPECT_TRUE(Pump([&] { return form_.pos() == moved; }));
+      }
+      form_.BitBtn1->click();
+    });
+  }
+  ASSERT_EQ(shownAt.size(), 3u);
+  EXPECT_EQ(shownAt[1], moved);
+  EXPECT_EQ(shownAt[2], moved);
 }
 
 TEST_F(ScriptInput, ABreakOrTheClosingOfTheWindowsAnswersCancel) {
