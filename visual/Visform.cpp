@@ -96,6 +96,10 @@ void TFormVisEdit::CreateLayout() {
   TreeView->setIndentation(19);
   TreeView->setHeaderHidden(true);
   TreeView->setColumnCount(1);
+  // The palette's column is as wide as its widest open entry, so that a long operator's name is
+  // never cut: wider than the palette, the tree scrolls sideways.
+  TreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  TreeView->header()->setStretchLastSection(false);
   // The entries stay in the order they are added.
   TreeView->setSortingEnabled(false);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -270,7 +270,10 @@ void TVisStructure::Render(TVisCanvas& canvas) {
   Layout.Canvas = &canvas;
   canvas.SetTransform(TDoubleMatrix{});
   const TMeasuredText& help = *Layout.Text(kHelpText, TVisFont::Normal);
-  canvas.DrawText(help, 2.0f, Height - help.Height, TVisColor::HelpText);
+  // As far from the foot as from the left edge: a glyph's descender may reach past its line's
+  // measured descent, and the panel's edge would cut it.
+  constexpr float kHelpMargin = 2.0f;
+  canvas.DrawText(help, kHelpMargin, Height - help.Height - kHelpMargin, TVisColor::HelpText);
   canvas.SetTransform(View);
   if (RootItem == nullptr) {
     Layout.Canvas = nullptr;
