@@ -143,9 +143,11 @@ TEST_F(VisualWindowTest, PaletteKeepsItsOrderAndItsEntries) {
 }
 
 // Every entry can be read whole: the column takes the widest open entry's text, and where that
-// is wider than the palette the tree scrolls sideways to it.
+// is wider than the palette the tree scrolls sideways to it. Narrower, it still fills the palette.
 TEST_F(VisualWindowTest, EveryPaletteEntryCanBeReadWhole) {
   QTreeWidget* tree = Editor()->TreeView;
+  Settle();
+  EXPECT_EQ(tree->columnWidth(0), tree->viewport()->width());
   // Opened one after the other, as the user opens them, in a palette first shown with the text.
   form_->ActViewText->trigger();
   Settle();
