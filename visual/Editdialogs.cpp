@@ -44,12 +44,12 @@ QFrame* AddPanel(QDialog* dialog) {
 }
 
 
-void AddOkCancel(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, int top) {
+void AddOkCancel(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, int top, int right) {
   ok = new QPushButton("Ok", parent);
-  ok->setGeometry(128, top, 25, 25);
+  ok->setGeometry(128 + right, top, 25, 25);
   ok->setDefault(true);
   cancel = new QPushButton("Cancel", parent);
-  cancel->setGeometry(159, top, 48, 25);
+  cancel->setGeometry(159 + right, top, 48, 25);
   cancel->setAutoDefault(false);
 }
 

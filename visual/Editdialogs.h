@@ -30,8 +30,9 @@ void ShowRefusal(QWidget* parent, const TDialogRefusal& refusal, bool noIcon = f
 void SetUpDialog(QDialog* dialog, int width, int height);
 // The raised panel that fills a borderless dialog.
 QFrame* AddPanel(QDialog* dialog);
-// "Ok" (the default button) and "Cancel" (also Escape) side by side at top.
-void AddOkCancel(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, int top = 19);
+// "Ok" (the default button) and "Cancel" (also Escape) side by side at top, moved right by right.
+void AddOkCancel(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, int top = 19,
+                 int right = 0);
 
 // A borderless form of one labelled edit box with "Ok" and "Cancel" (the name and term dialogs).
 class TLineForm : public QDialog {

@@ -108,17 +108,19 @@ bool TPanelEdits::PaletteMouse(QEvent* event) {
       return false;
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!pressed_ || !(mouse->buttons() & Qt::LeftButton) ||
-          (mouse->position().toPoint() - pressAt_).manhattanLength() <
-              QApplication::startDragDistance()) {
-        return false;
-      }
-      pressed_ = false;
+      if (!pressed_ || !(mouse->buttons() & Qt::LeftButton)) return false;
       const std::optional<TPaletteEntry> entry = EntryOfNode(Form.TreeView->itemAt(pressAt_));
       if (!entry.has_value()) return false;
+      // The tree never sees the moves of a press on an entry: they would start its selection
+      // drag, which only the button's release ends, and the drag's loop takes that release.
+      if ((mouse->position().toPoint() - pressAt_).manhattanLength() <
+          QApplication::startDragDistance()) {
+        return true;
+      }
+      pressed_ = false;
       auto* data = new QMimeData;
       data->setData(kPaletteMimeType, EncodePaletteEntry(*entry));
-      auto* drag = new QDrag(Form.TreeView);
+      auto* drag = new QDrag(Form.TreeView);  // Qt deletes it after the drag
       drag->setMimeData(data);
       drag->exec(Qt::CopyAction);
       return true;

@@ -96,6 +96,12 @@ void TFormVisEdit::CreateLayout() {
   TreeView->setIndentation(19);
   TreeView->setHeaderHidden(true);
   TreeView->setColumnCount(1);
+  // The palette's column is as wide as its widest open entry, so that a long operator's name is
+  // never cut: wider than the palette, the tree scrolls sideways.
+  TreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  TreeView->header()->setStretchLastSection(false);
+  // Narrower entries still fill the palette's width, so a selected row is marked across it.
+  TreeView->viewport()->installEventFilter(this);
   // The entries stay in the order they are added.
   TreeView->setSortingEnabled(false);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -228,6 +234,13 @@ void TFormVisEdit::TakePendingTexts() {
 void TFormVisEdit::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (Shown()) TakePendingTexts();
+}
+
+bool TFormVisEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TreeView->viewport() && event->type() == QEvent::Resize) {
+    TreeView->header()->setMinimumSectionSize(TreeView->viewport()->width());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFormVisEdit::resizeEvent(QResizeEvent* event) {

@@ -77,6 +77,7 @@ class TFormVisEdit : public QWidget, public TVisualEditor {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // A text that parsed while the editor was hidden, waiting to be taken.

@@ -161,6 +161,7 @@ void TVisStructure::ForgetReferences(const std::unordered_set<const TDisplayItem
 }
 
 void TVisStructure::SetProgram(TParserAtom* root) {
+  const bool rebuilt = root != nullptr || RootItem == nullptr;
   if (root != nullptr) {
     DropRootReferences();
     if (RootItem == nullptr) RootItem = std::make_unique<TDisplayItem>();
@@ -168,7 +169,6 @@ void TVisStructure::SetProgram(TParserAtom* root) {
     RootItem->Atom = root;
     BuildItemTree(*RootItem);
     if (SimpleTerms) RootItem->CollapseSimpleTerms();
-    Complete = true;
   } else if (RootItem == nullptr) {
     RootItem = std::make_unique<TDisplayItem>();
   }
@@ -195,7 +195,11 @@ void TVisStructure::SetProgram(TParserAtom* root) {
       }
     }
   }
-  Host.Invalidate();
+  if (rebuilt) {
+    StructureChanged();
+  } else {
+    Host.Invalidate();
+  }
 }
 
 void TVisStructure::ResetRoot() {
@@ -203,6 +207,14 @@ void TVisStructure::ResetRoot() {
   if (RootItem == nullptr) RootItem = std::make_unique<TDisplayItem>();
   RootItem->Atom = nullptr;
   RootItem->Clear();
+  StructureChanged();
+}
+
+// The status line speaks of the structure on screen; one taken from a new text (where a call of
+// a function the Global program lost leaves an empty slot) says so at once, not at the next commit.
+void TVisStructure::StructureChanged() {
+  Complete = IsComplete(RootItem.get());
+  UpdateStatus();
   Host.Invalidate();
 }
 
@@ -258,7 +270,10 @@ void TVisStructure::Render(TVisCanvas& canvas) {
   Layout.Canvas = &canvas;
   canvas.SetTransform(TDoubleMatrix{});
   const TMeasuredText& help = *Layout.Text(kHelpText, TVisFont::Normal);
-  canvas.DrawText(help, 2.0f, Height - help.Height, TVisColor::HelpText);
+  // As far from the foot as from the left edge: a glyph's descender may reach past its line's
+  // measured descent, and the panel's edge would cut it.
+  constexpr float kHelpMargin = 2.0f;
+  canvas.DrawText(help, kHelpMargin, Height - help.Height - kHelpMargin, TVisColor::HelpText);
   canvas.SetTransform(View);
   if (RootItem == nullptr) {
     Layout.Canvas = nullptr;

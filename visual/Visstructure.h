@@ -284,6 +284,8 @@ class TVisStructure {
 
  private:
   bool BuildItem(TDisplayItem& item, TParserAtom* parentNode, uint32_t slot);
+  // The root tree was rebuilt from a text: completeness and the status line anew.
+  void StructureChanged();
   int PartAt(TDisplayItem& item, TPointD world);
   void DrawTooltip(TVisCanvas& canvas);
   void UpdateScrollBars();

@@ -133,6 +133,57 @@ TEST(EditScripts, TextAndStatusAfterEachScript) {
   }
 }
 
+// The status line describes the structure on screen: a structure rebuilt from a new text sets it
+// anew at once instead of keeping what the last commit found.
+TEST(EditScripts, ANewTextSetsTheStatusAnew) {
+  struct Row {
+    const char* Name;
+    const char* Global;
+    const char* Text;
+    std::function<void(TVisFixture&)> Steps;
+    std::string Before;  // after the steps
+    std::function<void(TVisFixture&)> Typed;
+    std::string After;
+  } rows[] = {
+      {"placeholder, then a whole program typed", "", "sqrt(16)",
+       [](TVisFixture& f) {
+         f.Panel.ShowContextMenu(&Root(f).Children[0], 0, 0);
+         f.Panel.RunMenuAction(TMenuAction::Delete);
+         f.Panel.Commit();
+       },
+       kPlaceholderStatus, [](TVisFixture& f) { EXPECT_TRUE(f.SetPageText("a=1, b=2")); }, ""},
+      {"the waiting box is still spoken of", "", "sqrt(16)",
+       [](TVisFixture& f) {
+         Drag(f, Root(f).Children[0], {600, 400});
+         f.FinishAnimation();
+       },
+       kBoth, [](TVisFixture& f) { EXPECT_TRUE(f.SetPageText("b=2")); }, kUnconnectedStatus},
+      {"a syntax error keeps structure and status", "", "sqrt(16)",
+       [](TVisFixture& f) {
+         f.Panel.ShowContextMenu(&Root(f).Children[0], 0, 0);
+         f.Panel.RunMenuAction(TMenuAction::Delete);
+         f.Panel.Commit();
+       },
+       kPlaceholderStatus, [](TVisFixture& f) { EXPECT_FALSE(f.SetPageText("a=1+")); },
+       kPlaceholderStatus},
+      {"a call the Global program lost leaves a slot", "define(g(); 5)", "a=g()+1",
+       [](TVisFixture&) {}, "",
+       [](TVisFixture& f) { EXPECT_TRUE(f.SetGlobalText("define(h(); 1)")); }, kPlaceholderStatus},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TVisFixture f(false);
+    if (*row.Global != 0) {
+      ASSERT_TRUE(f.SetGlobalText(row.Global));
+    }
+    ASSERT_TRUE(f.SetPageText(row.Text));
+    row.Steps(f);
+    EXPECT_EQ(f.Host.Status, row.Before);
+    row.Typed(f);
+    EXPECT_EQ(f.Host.Status, row.After);
+  }
+}
+
 // Dropping a box onto another with a free first slot puts it above; the target's own slot must
 // take the dropped box too, or the text would not parse.
 TEST(EditScripts, InsertAboveChecksBothSlots) {

@@ -55,17 +55,23 @@ TEST_F(DialogTest, EachFormIsMadeOnceWithItsLayout) {
     QSize size;
     bool tool;
     QStringList buttons;
+    bool growsWithFont = false;  // the size is the least, for a font as wide as the layout's
   };
   const Case cases[] = {
       {&CommentForm(), {448, 67}, false, {"Ok", "Clear"}},
-      {&FormConstVal(), {211, 96}, false, {"Ok", "Cancel"}},
+      {&FormConstVal(), {211, 96}, false, {"Ok", "Cancel"}, true},
       {&FormTermEdit(), {212, 48}, false, {"Ok", "Cancel"}},
       {&FormVarName(), {212, 48}, false, {"Ok", "Cancel"}},
       {&FormFuncParms(), {300, 148}, true, {"OK", "OK", "Close", "+ Var", "+ Arr", "-"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form->objectName().toStdString());
-    EXPECT_EQ(c.form->size(), c.size);
+    if (c.growsWithFont) {
+      EXPECT_GE(c.form->width(), c.size.width());
+      EXPECT_GE(c.form->height(), c.size.height());
+    } else {
+      EXPECT_EQ(c.form->size(), c.size);
+    }
     EXPECT_EQ(c.form->windowType() == Qt::Tool, c.tool);
     EXPECT_EQ(bool(c.form->windowFlags() & Qt::FramelessWindowHint), !c.tool);
     QStringList buttons;
@@ -80,6 +86,35 @@ TEST_F(DialogTest, EachFormIsMadeOnceWithItsLayout) {
   EXPECT_EQ(FormFuncParms().windowTitle(), "Function Definition");
   EXPECT_EQ(FormTermEdit().EditLabel->text(), "Enter Expression:");
   EXPECT_EQ(FormVarName().EditLabel->text(), "Variable Name:");
+}
+
+// The type's captions are as wide as the dialog's font makes them: none is cut and none runs
+// into the one beside it; the edit box and the buttons stay below the group.
+TEST_F(DialogTest, ConstantTypeCaptionsFitTheirFont) {
+  TFormConstVal& form = FormConstVal();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QList<QWidget*> items = form.RG->Items();
+  ASSERT_EQ(items.size(), 4);
+  for (QWidget* item : items) {
+    const QString caption = static_cast<QAbstractButton*>(item)->text();
+    SCOPED_TRACE(caption.toStdString());
+    EXPECT_GE(item->width(), item->sizeHint().width());
+    EXPECT_GE(item->width(), item->fontMetrics().horizontalAdvance(caption));
+    EXPECT_TRUE(form.RG->contentsRect().contains(item->geometry()));
+  }
+  for (int row : {0, 2}) {
+    SCOPED_TRACE(row);
+    EXPECT_LT(items[row]->geometry().right(), items[row + 1]->geometry().left());
+  }
+  const int below = form.RG->geometry().bottom();
+  for (QWidget* w : {static_cast<QWidget*>(form.Edit), static_cast<QWidget*>(form.Button1),
+                     static_cast<QWidget*>(form.Button2)}) {
+    EXPECT_GT(w->geometry().top(), below) << w->metaObject()->className();
+    EXPECT_TRUE(form.rect().contains(w->geometry())) << w->metaObject()->className();
+  }
+  EXPECT_TRUE(form.rect().contains(form.RG->geometry()));
+  form.hide();
 }
 
 TEST_F(DialogTest, DialogsOpenAroundThePanelPoint) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDrag>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,14 @@
 using visual::TDisplayItem;
 
 namespace {
+
+// Drops every mouse release of the object it watches.
+class TReleaseEater : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::MouseButtonRelease;
+  }
+};
 
 class PaletteEditsTest : public EditorWindowTest {
  protected:
@@ -158,6 +167,42 @@ TEST_F(PaletteEditsTest, TheWholeRoadFromAnEmptyPage) {
   form_->ActionStart->trigger();
   ASSERT_TRUE(WaitIdle(*form_));
   EXPECT_EQ(form_->CurrentPanel()->edtResult->text(), "31");
+}
+
+// A drag from the palette ends in the drag's own loop, which takes the button's release: the tree
+// must not be left half in a selection drag, or it swallows the next click (here the expand arrow
+// of "Operators") and the next drag picks up the row that drag moved to.
+TEST_F(PaletteEditsTest, AfterADragFromThePaletteTheNextClickCounts) {
+  QTreeWidget* tree = Editor()->TreeView;
+  QWidget* viewport = tree->viewport();
+  for (const char* group : {"Functions", "Program"}) Editor()->PaletteNode(group)->setExpanded(true);
+  QTreeWidgetItem* operators = Editor()->PaletteNode("Operators");
+  ASSERT_FALSE(operators->isExpanded());
+  QTreeWidgetItem* forNode = Editor()->PaletteNode("for");
+  tree->scrollToItem(forNode);
+  Settle();
+  const QPoint from = tree->visualItemRect(forNode).center();
+  // Under X11 the release that ends the drag stays with the drag: the tree never gets it.
+  TReleaseEater eater;
+  viewport->installEventFilter(&eater);
+  bool dragged = false;
+  // The drag's loop waits for the release, as it does for the user.
+  QTimer::singleShot(0, [&] {
+    dragged = tree->findChild<QDrag*>() != nullptr;
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+  });
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+  // A hand starts slowly: the first moves stay below the drag distance.
+  for (int dx : {1, 2, 3}) QTest::mouseMove(viewport, from + QPoint(dx, 0));
+  QTest::mouseMove(viewport, from + QPoint(60, 0));
+  Settle();
+  viewport->removeEventFilter(&eater);
+  EXPECT_TRUE(dragged);
+
+  const QRect row = tree->visualItemRect(operators);
+  const QPoint arrow(row.left() - tree->indentation() / 2, row.center().y());
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, arrow);
+  EXPECT_TRUE(operators->isExpanded());
 }
 
 TEST_F(PaletteEditsTest, ADoubleClickRenamesAVariable) {

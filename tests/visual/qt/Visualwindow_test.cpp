@@ -10,10 +10,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -137,6 +140,57 @@ TEST_F(VisualWindowTest, PaletteKeepsItsOrderAndItsEntries) {
   EXPECT_EQ(Editor()->EntryOf(Editor()->PaletteNode("Definition"))->Kind, visual::pkDefinition);
   EXPECT_EQ(Editor()->EntryOf(tree->topLevelItem(2)), nullptr);
   EXPECT_EQ(Editor()->EntryOf(Editor()->PaletteNode("beta")), nullptr);
+}
+
+// Every entry can be read whole: the column takes the widest open entry's text, and where that
+// is wider than the palette the tree scrolls sideways to it. Narrower, it still fills the palette.
+TEST_F(VisualWindowTest, EveryPaletteEntryCanBeReadWhole) {
+  QTreeWidget* tree = Editor()->TreeView;
+  Settle();
+  EXPECT_EQ(tree->columnWidth(0), tree->viewport()->width());
+  // Opened one after the other, as the user opens them, in a palette first shown with the text.
+  form_->ActViewText->trigger();
+  Settle();
+  form_->ActViewVisual->trigger();
+  Settle();
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+    if ((*it)->childCount() == 0) continue;
+    tree->scrollToItem(*it);
+    const QRect row = tree->visualItemRect(*it);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      {row.left() - tree->indentation() / 2, row.center().y()});
+    Settle();
+    ASSERT_TRUE((*it)->isExpanded()) << (*it)->text(0).toStdString();
+  }
+  tree->scrollToTop();
+  Settle();
+  const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+  int widest = 0;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+    const QString text = (*it)->text(0);
+    SCOPED_TRACE(text.toStdString());
+    const int need = tree->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    EXPECT_GE(tree->visualItemRect(*it).width(), need);
+    widest = std::max(widest, tree->visualItemRect(*it).right());
+  }
+  QScrollBar* sideways = tree->horizontalScrollBar();
+  EXPECT_GE(sideways->maximum() + tree->viewport()->width(), widest);
+}
+
+// The help lines at the panel's foot end above its edge: their last line keeps its descenders.
+TEST_F(VisualWindowTest, TheHelpLinesEndAboveThePanelsFoot) {
+  ASSERT_TRUE(Open("a=1"));
+  const QImage shot = Grab();
+  const int h = Panel()->height();
+  int lowest = -1;
+  for (int y = h - 80; y < h; ++y) {
+    for (int x = 0; x < Panel()->width() / 2; ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c != QColor(Qt::white) && c.red() == c.green() && c.green() == c.blue()) lowest = y;
+    }
+  }
+  ASSERT_GE(lowest, 0);
+  EXPECT_LT(lowest, h - 1);
 }
 
 TEST_F(VisualWindowTest, HoveringABuiltInSelectsItAndShowsItsHelp) {
