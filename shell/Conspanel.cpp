@@ -17,6 +17,7 @@
 
 #include "devices/Consolefuncs.h"
 #include "shell/Ansitext.h"
+#include "shell/Plainedit.h"
 #include "shell/Printask.h"
 #include "shell/Qtport.h"
 
@@ -61,7 +62,7 @@ TOutputForm::TOutputForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
   row->addStretch();
 
-  Memo = new QPlainTextEdit(this);
+  Memo = new TPlainEdit(this);
   Memo->setObjectName("Memo");
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -14,6 +14,7 @@
 
 #include "shell/Ansitext.h"
 #include "shell/Helpword.h"
+#include "shell/Plainedit.h"
 #include "shell/Vishook.h"
 
 // The token kinds a line was coloured with, relative to the line's start.
@@ -88,7 +89,7 @@ class TKindHighlighter : public QSyntaxHighlighter {
 TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("EditPanel");
 
-  MemoEdit = new QPlainTextEdit(this);
+  MemoEdit = new TPlainEdit(this);
   MemoEdit->setObjectName("MemoEdit");
   QFont mono("Courier New");
   mono.setStyleHint(QFont::TypeWriter);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "shell/Ansitext.h"
+#include "shell/Plainedit.h"
 #include "visual/Editdialogs.h"
 
 TCommentForm::TCommentForm(QWidget* parent)
@@ -11,7 +12,7 @@ TCommentForm::TCommentForm(QWidget* parent)
   setObjectName("CommentForm");
   setWindowTitle("Comment");
   visual::SetUpDialog(this, 448, 67);
-  Memo = new QPlainTextEdit(this);
+  Memo = new TPlainEdit(this);
   Memo->setGeometry(0, 0, 393, 65);
   Memo->setTabChangesFocus(true);
   BtnOk = new QPushButton("Ok", this);

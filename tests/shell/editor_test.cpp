@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
@@ -75,6 +77,20 @@ TEST_F(EditorTest, TypeStartAndReadTheResult) {
   EXPECT_EQ(RunWithF2(), "23");
   Page()->cbRadix->setCurrentIndex(RadixBinary);
   EXPECT_EQ(RunWithF2(), "100011");
+}
+
+// An X clipboard that nobody owns offers data without any format; pasting it must leave the page
+// as it was instead of taking the program down, whichever way the paste comes.
+TEST_F(EditorTest, PasteOfAnEmptyClipboardLeavesThePageAsItWas) {
+  Type("1+2");
+  QGuiApplication::clipboard()->setMimeData(new QMimeData);
+  form_->EditPaste1->trigger();
+  QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Editor()->toPlainText(), "1+2");
+
+  QGuiApplication::clipboard()->setText("*3");
+  form_->EditPaste1->trigger();
+  EXPECT_EQ(Editor()->toPlainText(), "1+2*3");
 }
 
 TEST_F(EditorTest, BreakEndsALoopAsAnError) {
