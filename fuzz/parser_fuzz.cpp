@@ -1,5 +1,6 @@
-// Parses a program, writes it back, and parses what was written: the written text must parse,
-// write back identically (or, where a sequence stood in a sequence, once merged), a copy of the tree must write the same text, and a program that only
+// Parses a program, writes it back, and parses what was written: the written text must parse to
+// the same program (sequences standing in sequences merged, see MergeSequences), that text must
+// write back unchanged, a copy of the tree must write the same text, and a program that only
 // calculates must give the same value from both texts.
 #include <sanitizer/allocator_interface.h>
 
@@ -10,8 +11,10 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "builtins/Basefuncs.h"
 #include "builtins/Startup.h"
@@ -44,18 +47,46 @@ std::string Written(const TParserBase& parser) {
   return text;
 }
 
-// Whether a sequence stands as a statement of another sequence without comments of its own. Such a
-// sequence is written without brackets, so its statements read back merged into the outer one: the
-// text then changes once, and only once.
-bool HasMergingSequence(TParserAtom* node, bool inSequence = false) {
-  auto* function = dynamic_cast<TFunction*>(node);
-  if (function == nullptr) return false;
-  const bool sequence = dynamic_cast<TNewSep*>(node) != nullptr;
-  if (sequence && inSequence && !node->HasComments()) return true;
-  for (TParserAtom* arg : function->Args) {
-    if (arg != nullptr && HasMergingSequence(arg, sequence)) return true;
+// One rule for every place a sequence can stand (the program, an argument, a loop body, a branch,
+// an index, a definition's body): a sequence that is a statement of another sequence and has no
+// comments of its own is written without brackets, so its statements read back as statements of
+// the outer sequence. The visual editor relies on that merge (a sequence dropped onto a statement
+// becomes part of its parent when the page is rewritten), and the written layout is what stored
+// files hold, so the merge is the expected reading: the tree is compared with its text once every
+// such sequence has been merged into its parent, innermost first.
+void MergeSequences(TAtomHierarchy* node) {
+  for (TAtomHierarchy* child : node->Children) {
+    if (child != nullptr) MergeSequences(child);
   }
-  return false;
+  auto* sequence = dynamic_cast<TNewSep*>(node->Atom);
+  if (sequence == nullptr) return;
+  std::vector<TParserAtom*> statements;
+  std::vector<TNewSep*> merged;
+  for (int i = 0; i < sequence->Count; ++i) {
+    auto* inner = dynamic_cast<TNewSep*>(sequence->Args[i]);
+    if (inner == nullptr || inner->HasComments()) {
+      statements.push_back(sequence->Args[i]);
+      continue;
+    }
+    statements.insert(statements.end(), inner->Args.begin(), inner->Args.begin() + inner->Count);
+    merged.push_back(inner);
+  }
+  if (merged.empty()) return;
+  sequence->SetArgs(std::span<TParserAtom* const>(statements));
+  for (TNewSep* inner : merged) {
+    inner->SetArgs(std::span<TParserAtom* const>());  // its statements now belong to sequence
+    delete inner;
+  }
+}
+
+// The text the written program must read back as: the tree's with its sequences merged.
+std::string MergedText(TParserAtom* root) {
+  std::list<TVarEntryBase*> globals;
+  TParser copy(&globals);
+  copy.SetRootAtom(root->Clone(copy.FuncHandler));
+  std::unique_ptr<TAtomHierarchy> tree(copy.BuildHierarchy());
+  MergeSequences(tree.get());
+  return Written(copy);
 }
 
 // Whether every built-in the tree calls only calculates: no files, processes, windows, clock,
@@ -124,14 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TParser again(&againGlobals);
   again.SetText(written);
   if (!again.ParseText(nullptr, nullptr)) Fail(again.ErrorText.c_str(), text, written);
-  if (Written(again) != written) {
-    const std::string rewritten = Written(again);
-    if (!HasMergingSequence(first.RootAtom)) Fail("written text writes back otherwise", text, rewritten);
+  const std::string rewritten = Written(again);
+  if (rewritten != written) {
+    if (rewritten != MergedText(first.RootAtom)) {
+      Fail("written text writes back otherwise", text, rewritten);
+    }
     std::list<TVarEntryBase*> thirdGlobals;
     TParser third(&thirdGlobals);
     third.SetText(rewritten);
     if (!third.ParseText(nullptr, nullptr)) Fail(third.ErrorText.c_str(), text, rewritten);
-    if (Written(third) != rewritten) Fail("merged text writes back otherwise", text, Written(third));
+    if (Written(third) != rewritten) {
+      Fail("merged text writes back otherwise", text, Written(third));
+    }
   }
 
   {

@@ -43,6 +43,10 @@ TEST(RoundTrip, WrittenTextParsesToTheSameProgramAndValue) {
       "b = 2, -b - -(b * 2)",
       "s = 'x', -s",
       "define(f(n); if(n <= 0; 0; -f(n - 1) + 1)), F = 1, f(3) + Floor(F / 2)",
+      // A sequence in a sequence with comments of its own keeps its brackets, wherever it stands.
+      "define(f(x); 1, /*c*/ (2, x)), f(3)",
+      "a[(0, (1, 2) /*c*/)] = 5, a[2]",
+      "if(1 < 2; x = 1, /*c*/ (y = 2, z = 3); 0), x + y + z",
   };
   for (const char* text : programs) {
     SCOPED_TRACE(text);
@@ -73,12 +77,27 @@ TEST(RoundTrip, SequenceInASequenceReadsBackMerged) {
       {"x = 1, z = 2, f1 = 3, (x, z), (f1)", "x = 1,\nz = 2,\nf1 = 3,\nx,\nz,\nf1"},
       {"a = 1, (a, a + 1), (a * 3, 4)", "a = 1,\na,\na + 1,\na * 3,\n4"},
       {"(b = 2, (c = b * 5, c + 1))", "b = 2,\nc = b * 5,\nc + 1"},
+      // The same merge wherever a sequence stands.
+      {"define(f(x); 1, (2, x)), f(3)", "define(f(x);\n    1,\n    2,\n    x\n),\nf(3)"},
+      {"define(h(x); x, (x + 1, (x + 2, x * 3))), h(2)",
+       "define(h(x);\n    x,\n    x + 1,\n    x + 2,\n    x * 3\n),\nh(2)"},
+      {"a[(0, (1, 2))] = 5, a[2]", "a[\n    0,\n    1,\n    2\n] = 5,\na[2]"},
+      {"mod((1, (2, 7)); 4)", "mod(\n    1,\n    2,\n    7\n;4)"},
+      {"define(g(n); n * 2), g((1, (2, 3)))", "define(g(n);n * 2),\ng(\n    1,\n    2,\n    3\n)"},
+      {"s = 0, for(i = 0; i < 3; i += 1; s += i, (s *= 2, s -= 1)), s",
+       "s = 0,\nfor(i = 0;i < 3;i += 1;\n    s += i,\n    s *= 2,\n    s -= 1\n),\ns"},
+      {"n = 0, while(n < 5; n += 1, (n += 2, n -= 1)), n",
+       "n = 0,\nwhile(n < 5;\n    n += 1,\n    n += 2,\n    n -= 1\n),\nn"},
+      {"if(1 < 2; x = 1, (y = 2, z = 3); 0), x + y + z",
+       "if(1 < 2;\n    x = 1,\n    y = 2,\n    z = 3\n;0),\nx + y + z"},
+      {"1 + (2, (3, 4))", "1 + \n    (\n        2,\n        3,\n        4\n    )\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     TParsedProgram first;
     ASSERT_TRUE(first.Parse(c.text)) << first.Parser.ErrorText;
     const std::string value = first.Run();
+    EXPECT_EQ(value.rfind("Error", 0), std::string::npos) << value;
     TParsedProgram second;
     ASSERT_TRUE(second.Parse(first.Written())) << first.Written();
     EXPECT_EQ(second.Written(), c.merged);
@@ -113,7 +132,8 @@ TEST(RoundTrip, ConstantsWithoutADecimalFormReadBackAsTheSameValue) {
     first.Parser.SetRootAtom(new TConstOperand(c.value, c.kind));
     ASSERT_EQ(first.Run(), c.shown);
     TParsedProgram second;
-    ASSERT_TRUE(second.Parse(first.Written())) << second.Parser.ErrorText << "\n" << first.Written();
+    ASSERT_TRUE(second.Parse(first.Written())) << second.Parser.ErrorText << "\n"
+                                               << first.Written();
     EXPECT_EQ(second.Run(), c.shown) << first.Written();
   }
 }
