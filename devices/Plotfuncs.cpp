@@ -95,8 +95,7 @@ bool TPlot::Sample(TCalcInfo* info, TReturnValue* result, double start, double s
 }
 
 bool TPlotXY::CheckArgs() {
-  auto* y = dynamic_cast<TOperandBase*>(Args[3]);
-  return y != nullptr && y->IsVariable() && y->IsArray();
+  return IsArrayVariable(Args[3]);
 }
 
 void TPlotXY::Evaluate(TCalcInfo* info, TReturnValue* result) {
