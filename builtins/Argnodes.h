@@ -22,8 +22,10 @@ inline bool RunStopped(const TCalcInfo* info) {
 inline bool IsArrayNode(TParserAtom* atom) { return dynamic_cast<TOpArray*>(atom) != nullptr; }
 
 // An array named as a variable (a[]), the form that built-ins reading or writing a whole array
-// take.
-inline bool IsArrayVariable(TParserAtom* atom) { return atom->IsVariable() && IsArrayNode(atom); }
+// take; false for an empty argument slot.
+inline bool IsArrayVariable(TParserAtom* atom) {
+  return atom != nullptr && atom->IsVariable() && IsArrayNode(atom);
+}
 
 // The array bound to an array node; null for any other node and for a node not bound yet.
 inline TArrayEntry* BoundArray(TParserAtom* atom) {

@@ -199,7 +199,7 @@ void TAppend::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TArrayEntry* a = ArrayArgument(Args[0], info, "Append: First argument is constant",
                                  "Append: First argument is not an array");
   if (a == nullptr) return;
-  if (Args[1]->IsVariable() && IsArrayNode(Args[1])) {
+  if (IsArrayVariable(Args[1])) {
     TArrayEntry* b = BoundArray(Args[1]);
     if (b == nullptr) {
       info->SetErrorFlag(true);
@@ -221,7 +221,7 @@ void TAppend::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 bool TArrayCopy::CheckArgs() {
   for (int i = 0; i < 2; ++i) {
-    if (!Args[i]->IsVariable() || !IsArrayNode(Args[i])) return false;
+    if (!IsArrayVariable(Args[i])) return false;
   }
   MarkTarget(Args[0]);
   return true;

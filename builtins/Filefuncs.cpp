@@ -185,7 +185,7 @@ std::string FormatMatrixValue(double value) {
 // ---- readmatrix ----
 
 bool TMatrixReader::CheckArgs() {
-  if (!Args[0]->IsVariable() || !IsArrayNode(Args[0])) return false;
+  if (!IsArrayVariable(Args[0])) return false;
   MarkTarget(Args[0]);
   return true;
 }
@@ -235,7 +235,7 @@ void TMatrixReader::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 // ---- writematrix ----
 
-bool TMatrixWriter::CheckArgs() { return Args[1]->IsVariable() && IsArrayNode(Args[1]); }
+bool TMatrixWriter::CheckArgs() { return IsArrayVariable(Args[1]); }
 
 void TMatrixWriter::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);

@@ -230,7 +230,7 @@ void TLoadImage::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 // ---- viewimage ----
 
-bool TViewImage::CheckArgs() { return Args[0]->IsVariable() && IsArrayNode(Args[0]); }
+bool TViewImage::CheckArgs() { return IsArrayVariable(Args[0]); }
 
 double TViewImage::Calc() {
   const TArrayEntry* data = BoundArray(Args[0]);
@@ -255,7 +255,7 @@ double TViewImage::Calc() {
 
 // ---- filterimage ----
 
-bool TFilterImage::CheckArgs() { return Args[0]->IsVariable() && IsArrayNode(Args[0]); }
+bool TFilterImage::CheckArgs() { return IsArrayVariable(Args[0]); }
 
 double TFilterImage::Calc() {
   TArrayEntry* data = BoundArray(Args[0]);

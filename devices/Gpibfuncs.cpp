@@ -48,9 +48,6 @@ std::string ReadText(int32_t ud, long count) {
   return std::string(buffer.data(), ReadCount(count));
 }
 
-// An assignable array operand, tested before anything is evaluated.
-bool IsArrayArgument(TParserAtom* atom) { return atom != nullptr && atom->IsVariable() && IsArrayNode(atom); }
-
 }  // namespace
 
 void ResetGpibDevices() {
@@ -105,11 +102,11 @@ void TGpibPrintOf<N>::Evaluate(TCalcInfo* info, TReturnValue* result) {
 template class TGpibPrintOf<2>;
 template class TGpibPrintOf<3>;
 
-bool TGPIBWriteBin::CheckArgs() { return IsArrayArgument(Args[1]); }
+bool TGPIBWriteBin::CheckArgs() { return IsArrayVariable(Args[1]); }
 
 void TGPIBWriteBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
-  if (!IsArrayArgument(Args[1])) return info->SetError("GPIBWriteBin: Second parameter is not an array");
+  if (!IsArrayVariable(Args[1])) return info->SetError("GPIBWriteBin: Second parameter is not an array");
   int pad = 0;
   if (!EvaluateAll(info, result) || !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) return;
   const int32_t ud = Device(pad);
@@ -123,14 +120,14 @@ void TGPIBWriteBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
 }
 
 bool TGPIBReadBin::CheckArgs() {
-  if (!IsArrayArgument(Args[1])) return false;
+  if (!IsArrayVariable(Args[1])) return false;
   MarkTarget(Args[1]);
   return true;
 }
 
 void TGPIBReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
-  if (!IsArrayArgument(Args[1])) return info->SetError("GPIBReadBin: Second parameter is not an array");
+  if (!IsArrayVariable(Args[1])) return info->SetError("GPIBReadBin: Second parameter is not an array");
   int pad = 0;
   // The id message is the writing built-in's, as programs have always seen it.
   if (!EvaluateAll(info, result) || !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) return;

@@ -95,8 +95,7 @@ bool TPlot::Sample(TCalcInfo* info, TReturnValue* result, double start, double s
 }
 
 bool TPlotXY::CheckArgs() {
-  auto* y = dynamic_cast<TOperandBase*>(Args[3]);
-  return y != nullptr && y->IsVariable() && y->IsArray();
+  return IsArrayVariable(Args[3]);
 }
 
 void TPlotXY::Evaluate(TCalcInfo* info, TReturnValue* result) {
@@ -112,15 +111,19 @@ void TPlotXY::Evaluate(TCalcInfo* info, TReturnValue* result) {
     info->SetError("PlotXY: 4th argument is not an array");
     return;
   }
-  auto* xNode = dynamic_cast<TOperandBase*>(Args[2]);
-  const bool fromX = xNode != nullptr && xNode->IsVariable() && xNode->IsArray();
+  // tabno and curveno run first and may clear, shorten or grow the arrays (moving their blocks):
+  // lengths and blocks are read only afterwards. Their values stay local until both are read, as
+  // curveno may run this node again.
+  TReturnValue tab, curve;
+  EvaluateAtom(Args[0], info, &tab);
+  if (RunStopped(info)) return;
+  EvaluateAtom(Args[1], info, &curve);
+  if (RunStopped(info)) return;
+  ArgValues[0] = tab;
+  ArgValues[1] = curve;
   const TArrayEntry* ys = BoundArray(Args[3]);
   int n = ys != nullptr ? ys->Length : -1;
-  if (n < 1) return;
-  EvaluateAtom(Args[0], info, &ArgValues[0]);
-  if (RunStopped(info)) return;
-  EvaluateAtom(Args[1], info, &ArgValues[1]);
-  if (RunStopped(info)) return;
+  const bool fromX = IsArrayVariable(Args[2]);
   const TArrayEntry* xs = fromX ? BoundArray(Args[2]) : nullptr;
   if (fromX) n = std::min(n, xs != nullptr ? xs->Length : -1);
   if (n < 1) return;

@@ -196,6 +196,21 @@ TEST(GpibBinary, WritesLowBytesAndReadsExactlyTheBytesReceived) {
   EXPECT_EQ(silent.Output, (std::vector<std::string>{"0", "24"}));
 }
 
+// The id runs before the array is read: the bytes are the array as the id left it.
+TEST(GpibBinary, WritesTheArrayAsTheIdLeftIt) {
+  struct Case {
+    const char* program;
+    std::string call;
+  } cases[] = {
+      {"a[0]=65, gpibwritebin((a[2]=67, 5); a[])", "ibwrt(" + kUd5 + ",41 00 43)"},
+      {"a[0]=65, a[1]=66, gpibwritebin((arraycopy(a[];a[];1;1), 5); a[])", "ibwrt(" + kUd5 + ",42)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_TRUE(RunGpib(c.program).Called(c.call));
+  }
+}
+
 TEST(GpibBinary, TheSecondArgumentMustBeAnArrayVariable) {
   for (const char* program : {"gpibwritebin(5;3)", "gpibreadbin(5;x;3)", "gpibreadbin(5;'a';3)"}) {
     TGpibRun run = RunGpib(program);

@@ -188,6 +188,71 @@ TEST(PlotXY, ArraysAndTheirLengths) {
   EXPECT_EQ(seen[1].tab, 1);
 }
 
+// 0, 1, ..., n - 1.
+std::vector<double> Counting(int n) {
+  std::vector<double> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
+  return v;
+}
+
+// n values, zero but for the first and the last.
+std::vector<double> Ends(double first, int n, double last) {
+  std::vector<double> v(static_cast<size_t>(n), 0.0);
+  v.front() = first;
+  v.back() = last;
+  return v;
+}
+
+// tabno and curveno run before the arrays are read: the curve is the arrays as they left them.
+TEST(PlotXY, PlotsTheArraysAsTabAndCurveLeftThem) {
+  struct Case {
+    const char* program;
+    std::vector<double> xs, ys;  // empty: nothing posted
+    int tab = 0;
+  } cases[] = {
+      {"a[999]=1, plotxy((clear(a[]), a[0]=5); 0; 0; a[])", {0}, {5}, 5},
+      {"a[0]=1, plotxy(clear(a[]); 0; 0; a[])", {}, {}},
+      {"a[0]=1, a[1]=2, plotxy(0; clear(a[]); x[]; a[])", {}, {}},
+      // Shortened, and grown from nothing.
+      {"for(i=0;i<5;i+=1;a[i]=i), plotxy(0; arraycopy(a[];a[];3;2); 0; a[])", {0, 1}, {3, 4}},
+      {"plotxy((a[2]=7, 0); 0; 0; a[])", {0, 1, 2}, {0, 0, 7}},
+      // Grown beyond its block: every element is read from the new block.
+      {"y[0]=3, plotxy(0; (y[2999]=4, 0); 0; y[])", Counting(3000), Ends(3, 3000, 4)},
+      {"x[0]=1, x[1]=2, y[0]=3, y[1]=4, y[2]=5, plotxy((x[1499]=9, 0); 0; x[]; y[])",
+       {1, 2, 0}, {3, 4, 5}},
+      {"x[0]=1, y[0]=3, y[1]=4, plotxy(0; (clear(x[]), x[0]=7, x[1]=8, 0); x[]; y[])",
+       {7, 8}, {3, 4}},
+      // One array for both axes, emptied and doubled.
+      {"a[0]=1, a[1]=2, plotxy((clear(a[]), 0); 0; a[]; a[])", {}, {}},
+      {"a[0]=1, a[1]=2, plotxy(0; (append(a[]; a[]), 0); a[]; a[])", {1, 2, 1, 2}, {1, 2, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TFakePlotWindow window;
+    TDeviceRunner runner;
+    EXPECT_EQ(runner.Run(c.program), "0");
+    auto seen = window.Seen();
+    if (c.ys.empty()) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tab, c.tab);
+    EXPECT_EQ(seen[0].x, c.xs);
+    EXPECT_EQ(seen[0].y, c.ys);
+  }
+}
+
+TEST(PlotXY, ACurveNumberThatPlotsAgainKeepsTheOuterTab) {
+  TFakePlotWindow window;
+  TDeviceRunner runner;
+  EXPECT_EQ(runner.Run("$a[0]=1, define(f(n); plotxy(n; if(n>0; f(n-1); 0); 0; $a[])), f(1)"), "0");
+  auto seen = window.Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].tab, 0);
+  EXPECT_EQ(seen[1].tab, 1);
+}
+
 TEST(PlotCalls, MessagesAndTheirPackings) {
   TFakePlotWindow window;
   TDeviceRunner runner;

@@ -250,6 +250,25 @@ TEST_F(UdpBuiltinsTest, BytesArriveUnchangedInArraysAndUpToTheFirstZeroInTexts) 
   EXPECT_EQ(sent, std::string("\x41\x00\xFF\x80", 4));
 }
 
+// The handle runs before the array is read: the datagram is the array as the handle left it.
+TEST_F(UdpBuiltinsTest, SendsTheArrayAsTheHandleLeftIt) {
+  struct Case {
+    const char* program;
+    const char* result;
+    std::string sent;
+  } cases[] = {
+      {"a[0]=65, udpsendbin((a[2]=67, 0); a[])", "3", std::string("A\0C", 3)},
+      {"a[0]=65, a[1]=66, a[2]=67, udpsendbin((arraycopy(a[];a[];1;1), 0); a[])", "1", "B"},
+      {"a[0]=65, udpsendbin((a[1999]=90, 0); a[]) - 1990", "10", "A" + std::string(1998, '\0') + "Z"},
+  };
+  EXPECT_EQ(run.Go(Create(0, 1000)), "-1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(run.Go(c.program), c.result);
+    EXPECT_EQ(ReceiveFrom(peer.Get(), 5000), c.sent);
+  }
+}
+
 TEST_F(UdpBuiltinsTest, TimeOutGivesNothingAndEmptiesTheArray) {
   const auto start = Clock::now();
   EXPECT_EQ(run.Go("a[0]=1, a[1]=2, " + Create(0, 100) +
