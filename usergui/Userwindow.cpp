@@ -104,8 +104,10 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   form->setWindowFlags(Qt::Widget);
   page->layout()->addWidget(form);
 
+  // Through the tab bar: the tab widget's own call hides the page along with its tab.
+  QTabBar* tabs = PageControl->tabBar();
   for (int i = 0; i < PageControl->count(); ++i) {
-    PageControl->setTabVisible(i, UserForms.size() != 1 || i != request.Panel);
+    tabs->setTabVisible(i, UserForms.size() != 1 || i != request.Panel);
   }
   form->show();
   PageControl->setCurrentIndex(request.Panel);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMetaObject>
 #include <QTabBar>
@@ -66,8 +67,8 @@ class ControlForm : public TempFolderTest {
     return std::async(std::launch::async, [this] { return runner_.CalculateBoth(); });
   }
   // Pumps events until the run ends.
-  std::string Finish(std::future<std::string>& run) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string Finish(std::future<std::string>& run, std::chrono::seconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (run.wait_for(0ms) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -151,6 +152,62 @@ TEST_F(ControlForm, AOnlyPanelHidesItsTabAndABareNameIsFoundBesideTheDocument) {
   EXPECT_EQ(form_->UserForms[0]->FileName, Path("panel.gui"));
   runner_.Info.RequestBreak();
   EXPECT_EQ(Finish(run).rfind("Error", 0), 0u);
+}
+
+// Whether some pixel of the window's picture inside the widget differs from the first one:
+// a hidden widget leaves only the window's plain background there.
+bool DrawnInWindow(QWidget* window, QWidget* widget) {
+  const QImage shot = window->grab().toImage();
+  const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+  const QRgb first = shot.pixel(r.topLeft());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (shot.pixel(x, y) != first) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ControlForm, ALonePanelShowsItsControlsAndTakesTheirClicks) {
+  struct Case {
+    const char* name;
+    std::string program;
+  } cases[] = {
+      {"fresh start", "loadgui(0;" + Quote("panel.gui") + "),waitguievent(0)"},
+      // Its tab hidden while another page's tab shows.
+      {"named page beside it", "panelname(1;'Other'),loadgui(0;" + Quote("panel.gui") + "),waitguievent(0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = Start(c.program);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!form_->isVisible()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_EQ(form_->UserForms.size(), 1u);
+    EXPECT_FALSE(form_->PageControl->isTabVisible(0));
+    EXPECT_EQ(form_->PageControl->currentIndex(), 0);
+    TUserForm* panel = form_->UserForms[0];
+    QAbstractButton* go = nullptr;
+    for (auto* b : panel->findChildren<QAbstractButton*>()) {
+      if (b->text() == "Go") go = b;
+    }
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(go->isVisible());
+    EXPECT_TRUE(DrawnInWindow(form_.get(), go));
+    // Clicked where the user sees it: through the window, not handed to the button.
+    const QPoint at = go->mapTo(form_.get(), go->rect().center());
+    QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, at);
+    const std::string result = Finish(run, 2s);
+    EXPECT_EQ(result, "-1");
+    if (result == "still running") {
+      runner_.Info.RequestBreak();
+      Finish(run);
+    }
+  }
 }
 
 TEST_F(ControlForm, ALateClickDoesNotReleaseTheNextRun) {
