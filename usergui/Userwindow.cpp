@@ -111,9 +111,11 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   }
   form->show();
   PageControl->setCurrentIndex(request.Panel);
+  // Shown, not activated: the window manager focuses a new window itself. Asking for activation
+  // before the window is mapped has X11 grant it when the map arrives, by then perhaps after a
+  // short run has hidden the window again, which then keeps the keyboard.
   if (!isVisible()) show();
   raise();
-  activateWindow();
   form->EnterRuntimeMode();
   return -1;
 }
@@ -135,7 +137,10 @@ void TControlForm::CloseAll() {
     PageControl->removeTab(0);
     Discard(page);
   }
+  // A hidden window that stays the active one keeps receiving the keys typed into the owner.
+  const bool wasActive = isActiveWindow();
   hide();
+  if (wasActive && parentWidget() != nullptr) parentWidget()->window()->activateWindow();
 }
 
 void TControlForm::SetPanelName(int32_t panel, const QString& name) {
