@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/qt/Ansitext.h"
 #include "usergui/Calcwidgets.h"
 #include "usergui/Objectparms.h"
 #include "usergui/Parmform.h"
@@ -691,7 +692,7 @@ void TUserForm::PaintBoxPaint(QPainter& painter) {
     const QColor colour = Selected(o.get()) || InBand(o.get()) ? Qt::blue : Qt::black;
     QString text = QString::number(o->Id);
     if (const std::string caption = o->GetCaption(); !caption.empty()) {
-      text += ": " + GuiText(caption);
+      text += ": " + FromAnsi(caption);
     }
     painter.setPen(Qt::black);
     painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);

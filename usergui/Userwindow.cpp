@@ -1,11 +1,13 @@
 #include "usergui/Userwindow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <set>
 
+#include "platform/qt/Ansitext.h"
 #include "usergui/Useredit.h"
 
 using TolvoParser::TCreatePanelInfo;
@@ -34,7 +36,7 @@ platform::LResult TControlForm::Dispatch(platform::WindowMessage& m) {
       CloseAll();
       return 0;
     case UM_GUI_PANELNAME:
-      SetPanelName(static_cast<int32_t>(m.wParam), QString::fromUtf8(reinterpret_cast<const char*>(m.lParam)));
+      SetPanelName(static_cast<int32_t>(m.wParam), FromAnsi(reinterpret_cast<const char*>(m.lParam)));
       return 0;
     case UM_GUI_SETPROPERTY:
       return SetProperty(*reinterpret_cast<TSetPropertyInfo*>(m.lParam));
@@ -69,7 +71,9 @@ void TControlForm::Discard(QWidget* widget) {
 
 platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   if (!TolvoParser::ValidGuiPanel(request.Panel)) return 0;
-  const QString name = QString::fromStdString(request.FileName);
+  // The system would read a name only up to a zero byte, and so open another file.
+  if (request.FileName.find('\0') != std::string::npos) return 0;
+  const QString name = FromAnsi(request.FileName);
   QString path = name;
   const QString document = DocumentFileName ? DocumentFileName() : QString();
   const QString documentDir = document.contains('/') ? QFileInfo(document).absolutePath() : QString();
@@ -87,7 +91,7 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
 
   auto* form = new TUserForm(this);
   form->GuiEvent = request.GuiEvent;
-  form->FileName = path.toStdString();
+  form->FileName = QFile::encodeName(path).toStdString();
   const usergui::TLoadResult loaded = form->LoadFromFile();
   if (!loaded.Succeeded() || loaded.Status == usergui::TLoadStatus::ReadFailed) {
     delete form;

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "usergui/Parmform.h"
 #include "visual/Editdialogs.h"
 

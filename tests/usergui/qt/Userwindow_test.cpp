@@ -79,6 +79,17 @@ class ControlForm : public TempFolderTest {
     return Finish(run);
   }
   std::string Quote(const std::string& name) { return "'" + Path(name) + "'"; }
+  // Breaks a run that waits for the user when the test leaves before it ended, also at a failed
+  // check: the run's thread is waited for when its future goes.
+  struct TBreakAtExit {
+    ControlForm& test;
+    std::future<std::string>& run;
+    ~TBreakAtExit() {
+      if (!run.valid()) return;
+      test.runner_.Info.RequestBreak();
+      test.Finish(run);
+    }
+  };
 
   std::unique_ptr<TControlForm> form_;
   std::unique_ptr<TQtReceiver> receiver_;
@@ -104,6 +115,7 @@ TEST_F(ControlForm, ProgramsLoadNameAndDrivePanels) {
       {"loadgui(0;" + p + "),haschanged(0;2)", "0"},
       {"loadgui(0;" + Quote("missing.gui") + ")", "0"},
       {"loadgui(0;" + Quote("empty.gui") + ")", "-1"},
+      {"loadgui(0;" + Quote("panel.gui") + "+chr(0)+'x')", "0"},  // the system would read panel.gui
       {"loadgui(256;" + p + ")", "0"},
       {"loadgui(-1;" + p + ")", "0"},
       {"panelname(1;'Mine'),loadgui(1;" + p + ")+loadgui(1;" + p + ")", "-2"},
@@ -120,6 +132,7 @@ TEST_F(ControlForm, ProgramsLoadNameAndDrivePanels) {
 TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
   const std::string p = Quote("panel.gui");
   auto run = Start("panelname(1;'Mine'),loadgui(0;" + p + "),loadgui(1;" + p + "),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (form_->UserForms.size() < 2 || form_->UserForms[1] == nullptr) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -143,6 +156,7 @@ TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
 TEST_F(ControlForm, AOnlyPanelHidesItsTabAndABareNameIsFoundBesideTheDocument) {
   form_->DocumentFileName = [this] { return QString::fromStdString(Path("doc.kx")); };
   auto run = Start("loadgui(0;'panel.gui'),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!form_->isVisible()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -180,6 +194,7 @@ TEST_F(ControlForm, ALonePanelShowsItsControlsAndTakesTheirClicks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto run = Start(c.program);
+    TBreakAtExit guard{*this, run};
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!form_->isVisible()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -201,13 +216,29 @@ TEST_F(ControlForm, ALonePanelShowsItsControlsAndTakesTheirClicks) {
     // Clicked where the user sees it: through the window, not handed to the button.
     const QPoint at = go->mapTo(form_.get(), go->rect().center());
     QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, at);
-    const std::string result = Finish(run, 2s);
-    EXPECT_EQ(result, "-1");
-    if (result == "still running") {
-      runner_.Info.RequestBreak();
-      Finish(run);
-    }
+    EXPECT_EQ(Finish(run, 2s), "-1");
   }
+}
+
+// The language's texts are Windows-1252 bytes: a page name shows its letters, and a file name
+// finds the file the system names in UTF-8.
+TEST_F(ControlForm, NamesBeyondAsciiArriveAsWritten) {
+  WriteBytes(Path("Gr\xC3\xBC\xC3\x9F" "e.gui"), kDesign);
+  auto run = Start("panelname(0;'Gr\xFC\xDF" "e \xB5 \x80'),panelname(1;'\xC4'),loadgui(0;'" + Folder() +
+                   "/Gr\xFC\xDF" "e.gui'),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!form_->isVisible()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(form_->PageControl->tabText(0), QString::fromUtf8("Grüße µ €"));
+  EXPECT_EQ(form_->PageControl->tabText(1), QString::fromUtf8("Ä"));
+  ASSERT_NE(form_->UserForms.at(0), nullptr);
+  EXPECT_EQ(form_->UserForms[0]->FileName, Path("Grüße.gui"));
+  EXPECT_EQ(form_->UserForms[0]->Objects.size(), 2u);
+  runner_.Info.RequestBreak();
+  EXPECT_EQ(Finish(run).rfind("Error", 0), 0u);
 }
 
 TEST_F(ControlForm, ALateClickDoesNotReleaseTheNextRun) {
