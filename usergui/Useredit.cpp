@@ -183,6 +183,7 @@ QMessageBox::StandardButton TUserForm::Ask(QMessageBox::Icon icon, const QString
                                            QMessageBox::StandardButtons buttons) {
   if (MessageHook) return MessageHook(icon, caption, text, buttons);
   QMessageBox box(icon, caption, text, buttons, this);
+  FitTitle(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
