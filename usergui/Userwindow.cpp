@@ -108,13 +108,13 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   form->setWindowFlags(Qt::Widget);
   page->layout()->addWidget(form);
 
-  // Through the tab bar: the tab widget's own call hides the page along with its tab.
-  QTabBar* tabs = PageControl->tabBar();
   for (int i = 0; i < PageControl->count(); ++i) {
-    tabs->setTabVisible(i, UserForms.size() != 1 || i != request.Panel);
+    PageControl->setTabVisible(i, UserForms.size() != 1 || i != request.Panel);
   }
   form->show();
   PageControl->setCurrentIndex(request.Panel);
+  // Hiding a tab hides its page too, and a lone panel's page is the one to show.
+  PageControl->currentWidget()->show();
   // Shown, not activated: the window manager focuses a new window itself. Asking for activation
   // before the window is mapped has X11 grant it when the map arrives, by then perhaps after a
   // short run has hidden the window again, which then keeps the keyboard.

@@ -142,6 +142,12 @@ TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
   EXPECT_EQ(form_->PageControl->tabText(1), "Mine");
   EXPECT_TRUE(form_->PageControl->isTabVisible(0));
   EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+  // The tab hidden while panel 0 was alone shows again, laid out beside the other.
+  const QTabBar* tabs = form_->PageControl->tabBar();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(tabs->tabRect(i).isEmpty()) << i;
+    EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+  }
   form_->close();  // the user closes the window: it only hides, the panels still answer
   QAbstractButton* go = nullptr;
   for (auto* b : form_->UserForms[1]->findChildren<QAbstractButton*>()) {
