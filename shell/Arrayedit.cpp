@@ -13,7 +13,7 @@
 
 #include "interpreter/Variables.h"
 #include "platform/Convert.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 
 using TolvoParser::TArrayEntry;
 

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "platform/Regularfile.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Automain.h"
 #include "shell/Document.h"
 #include "shell/Editpan.h"

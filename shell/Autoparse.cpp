@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Automain.h"
 #include "shell/Debug.h"
 #include "shell/Editpan.h"

@@ -6,7 +6,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Automain.h"
 #include "shell/Debug.h"
 #include "shell/Editpan.h"

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "devices/Consolefuncs.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Plainedit.h"
 #include "shell/Printask.h"
 #include "shell/Qtport.h"

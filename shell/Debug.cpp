@@ -22,7 +22,7 @@
 #include "interpreter/Atoms.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Arrayedit.h"
 #include "shell/Placement.h"
 #include "shell/Qtport.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <span>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Helpword.h"
 #include "shell/Plainedit.h"
 #include "shell/Vishook.h"

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "devices/Plotprotocol.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Clipb.h"
 #include "shell/Graphpanel.h"
 #include "shell/Placement.h"

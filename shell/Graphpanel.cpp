@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 
 namespace {
 

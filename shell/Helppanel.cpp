@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 
 THelpPanel::THelpPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("HelpPanel");

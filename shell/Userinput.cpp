@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Convert.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Placement.h"
 #include "shell/Qtport.h"
 

@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <optional>
 
-#include "platform/Convert.h"
+#include "platform/qt/Ansitext.h"
 #include "usergui/Editctrl.h"
 
 namespace usergui {
@@ -65,7 +65,7 @@ class TLabelControl final : public TWidgetControl<QLabel, TLabelObject> {
   }
   void Update() override {
     if (!widget_) return;
-    widget_->setText(GuiText(object_.Caption));
+    widget_->setText(FromAnsi(object_.Caption));
     if (const auto a = HorizontalAlignment(object_.Alignment)) widget_->setAlignment(*a | Qt::AlignTop);
     if (const auto* display = dynamic_cast<const TDisplayObject*>(&object_);
         display && display->FontSize > 0) {
@@ -115,12 +115,12 @@ class TEditControl final : public TWidgetControl<TEditCtrlForm, TEditControlObje
   }
   void Hook() {
     widget_->OnConfirm = [&o = object_](TEditCtrlForm& form) {
-      o.EditConfirmed(GuiBytes(form.Edit->text()));
+      o.EditConfirmed(ToAnsi(form.Edit->text()));
     };
   }
   void Update() override {
     if (!widget_) return;
-    widget_->SetText(GuiText(object_.Text));
+    widget_->SetText(FromAnsi(object_.Text));
     if (const auto a = HorizontalAlignment(object_.Alignment)) {
       widget_->Edit->setAlignment(*a | Qt::AlignVCenter);
     }
@@ -140,7 +140,7 @@ class TButtonControl final : public TWidgetControl<QPushButton, TButtonObject> {
     QObject::connect(widget_, &QPushButton::clicked, [&o] { o.ButtonClick(); });
   }
   void Update() override {
-    if (widget_) widget_->setText(GuiText(object_.Caption));
+    if (widget_) widget_->setText(FromAnsi(object_.Caption));
   }
 };
 
@@ -165,7 +165,7 @@ class TCheckboxControl final : public TWidgetControl<QCheckBox, TCheckboxObject>
   }
   void Update() override {
     if (!widget_) return;
-    widget_->setText(GuiText(object_.Caption));
+    widget_->setText(FromAnsi(object_.Caption));
     widget_->setChecked(object_.Checked);
   }
 };
@@ -181,29 +181,6 @@ void Make(TEditObject& object, QWidget* parent) {
 }
 
 }  // namespace
-
-QString GuiText(std::string_view bytes) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (const unsigned char c : bytes) {
-    out += QChar(static_cast<char16_t>(platform::Cp1252ToUnicode(c)));
-  }
-  return out;
-}
-
-std::string GuiBytes(const QString& text, QString* lost) {
-  std::string out;
-  out.reserve(static_cast<size_t>(text.size()));
-  for (const char32_t u : text.toUcs4()) {
-    const int b = platform::UnicodeToCp1252(u);
-    out += b < 0 ? '?' : static_cast<char>(b);
-    if (b < 0 && lost) {
-      const QString ch = QString::fromUcs4(&u, 1);
-      if (!lost->contains(ch)) *lost += ch;
-    }
-  }
-  return out;
-}
 
 void CreateControl(TEditObject& object, QWidget* parent) {
   if (object.GetControl()) {

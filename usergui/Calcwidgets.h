@@ -2,10 +2,6 @@
 // hidden, filled from the object's fields, then hooked so that user actions reach the object.
 #pragma once
 
-#include <QString>
-#include <string>
-#include <string_view>
-
 #include "usergui/Calccontrols.h"
 #include "usergui/Guifile.h"
 
@@ -22,10 +18,5 @@ QWidget* ControlWidget(const TEditObject& object);
 // actions mark the objects changed and signal the list's GUI event.
 void CreateRuntimeControls(TGuiObjectList& list, QWidget* panel);
 void DestroyRuntimeControls(TGuiObjectList& list);
-
-// Cells are Windows-1252 bytes; widgets show Unicode.
-QString GuiText(std::string_view bytes);
-// '?' for each character Windows-1252 cannot hold; lost gathers those characters, once each.
-std::string GuiBytes(const QString& text, QString* lost = nullptr);
 
 }  // namespace usergui

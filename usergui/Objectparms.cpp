@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
+#include "platform/qt/Ansitext.h"
 #include "usergui/Buttonparms.h"
-#include "usergui/Calcwidgets.h"
 #include "usergui/Displayparms.h"
 #include "usergui/Editparms.h"
 #include "usergui/Labelparms.h"
@@ -14,7 +14,7 @@ namespace {
 
 QString Decimal(int64_t v) { return QString::number(v); }
 
-std::string FieldBytes(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string FieldBytes(const QLineEdit* edit) { return ToAnsi(edit->text()); }
 
 // A number field: unchanged when it holds no whole number.
 void ReadNumber(const QLineEdit* edit, int32_t& field) {
@@ -23,7 +23,7 @@ void ReadNumber(const QLineEdit* edit, int32_t& field) {
 
 void ReadTextAndAlignment(const QLineEdit* edit, const TRadioGroup* group, std::string& text,
                           int32_t& alignment, QString* lost) {
-  text = GuiBytes(edit->text(), lost);
+  text = ToAnsi(edit->text(), lost);
   if (group->ItemIndex() >= 0) alignment = group->ItemIndex();
 }
 
@@ -33,7 +33,7 @@ void FillCommon(TParmForm& dialog, const TEditObject& object) {
 
 template <class TDialog>
 TDialog* LabelLike(const std::string& text, int32_t alignment, TDialog* dialog) {
-  dialog->edtText->setText(GuiText(text));
+  dialog->edtText->setText(FromAnsi(text));
   dialog->RGAlign->SetItemIndex(alignment);
   return dialog;
 }
@@ -68,7 +68,7 @@ TParmForm* MakeDialog(TEditObject& object, QWidget* owner) {
     case TControlType::Button:
     case TControlType::Checkbox: {
       auto* dialog = new TButtonParmForm(owner);
-      dialog->edtText->setText(GuiText(object.GetCaption()));
+      dialog->edtText->setText(FromAnsi(object.GetCaption()));
       if (object.GetTypeId() == TControlType::Checkbox) dialog->setWindowTitle("Checkbox Parameters");
       return dialog;
     }
@@ -130,11 +130,11 @@ void ParamsChanged(TEditObject& object, TParmForm& dialog, QString* lost) {
     }
     case TControlType::Button:
       static_cast<TButtonObject&>(object).Caption =
-          GuiBytes(static_cast<TButtonParmForm&>(dialog).edtText->text(), lost);
+          ToAnsi(static_cast<TButtonParmForm&>(dialog).edtText->text(), lost);
       break;
     case TControlType::Checkbox:
       static_cast<TCheckboxObject&>(object).Caption =
-          GuiBytes(static_cast<TButtonParmForm&>(dialog).edtText->text(), lost);
+          ToAnsi(static_cast<TButtonParmForm&>(dialog).edtText->text(), lost);
       break;
   }
 }

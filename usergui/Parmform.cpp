@@ -1,12 +1,37 @@
 #include "usergui/Parmform.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
+
+int TitleBarWidth(const QWidget& window, const QString& title) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  const QStyle* style = window.style();
+  const int bar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  const int edge = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+  return QFontMetrics(font).horizontalAdvance(title) + 4 * bar + 2 * edge;
+}
+
+void FitTitle(QMessageBox& box) {
+  // The box sets its own fixed size from its layout's minimum: a spacer across the bottom
+  // row sets that minimum.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+  const int width = TitleBarWidth(box, box.windowTitle()) - margins;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, int columns,
                          QWidget* parent)
@@ -45,7 +70,18 @@ TParmForm::TParmForm(QWidget* owner, const QString& caption, int width, int heig
   QFont f = font();
   f.setPointSize(8);
   setFont(f);
-  setFixedSize(width, height);
+  layoutSize_ = {width, height};
+  FitSize();
+}
+
+void TParmForm::FitSize() {
+  setFixedSize(std::max(layoutSize_.width(), TitleBarWidth(*this, windowTitle())),
+               layoutSize_.height());
+}
+
+void TParmForm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange && layoutSize_.isValid()) FitSize();
 }
 
 void TParmForm::hideEvent(QHideEvent* event) {

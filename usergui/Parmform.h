@@ -11,6 +11,14 @@
 
 class QButtonGroup;
 class QLabel;
+class QMessageBox;
+
+// The width a window needs for its whole title in the title bar: the title in the bold title-bar
+// font, the window icon and up to three frame buttons, and the frame's edges. The window
+// manager draws the bar, so this is an estimate on the generous side.
+int TitleBarWidth(const QWidget& window, const QString& title);
+// Widens a message box, whose width otherwise follows its text alone, to show its title.
+void FitTitle(QMessageBox& box);
 
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
@@ -37,6 +45,8 @@ class TParmForm : public QDialog {
  protected:
   TParmForm(QWidget* owner, const QString& caption, int width, int height);
   void hideEvent(QHideEvent* event) override;
+  // A new title may need a wider window.
+  void changeEvent(QEvent* event) override;
 
   QLabel* AddLabel(const QString& text, int left, int top);
   QLineEdit* AddEdit(int left, int top, int width);
@@ -45,4 +55,9 @@ class TParmForm : public QDialog {
   QPushButton* AddOkButton(int left, int top);
   // The focus order, radio groups taken as their items.
   void SetTabOrder(const QList<QWidget*>& widgets);
+
+ private:
+  // The layout's own size; the window is only ever wider, for its title.
+  QSize layoutSize_;
+  void FitSize();
 };

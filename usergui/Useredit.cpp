@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/qt/Ansitext.h"
 #include "usergui/Calcwidgets.h"
 #include "usergui/Objectparms.h"
 #include "usergui/Parmform.h"
@@ -70,6 +71,13 @@ bool InCells(const TEditObject& o, QPoint cell) {
 void MoveBy(TGridRect& r, int64_t dx, int64_t dy) {
   r = {Saturated(r.Left + dx), Saturated(r.Top + dy), Saturated(r.Right + dx),
        Saturated(r.Bottom + dy)};
+}
+
+// What the editor writes on an object: its id, then ": " and its caption when it has one.
+QString ObjectText(uint32_t id, const std::string& caption) {
+  QString text = QString::number(id);
+  if (!caption.empty()) text += ": " + FromAnsi(caption);
+  return text;
 }
 
 QString ReadErrorText(TReadError error) {
@@ -175,6 +183,7 @@ QMessageBox::StandardButton TUserForm::Ask(QMessageBox::Icon icon, const QString
                                            QMessageBox::StandardButtons buttons) {
   if (MessageHook) return MessageHook(icon, caption, text, buttons);
   QMessageBox box(icon, caption, text, buttons, this);
+  FitTitle(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -337,6 +346,7 @@ void TUserForm::BeginAddObject(int type) {
   Selection.clear();
   creator_ = EditObjectCreators[static_cast<size_t>(type)];
   creatorType_ = type;
+  previewText_ = ObjectText(NewId(), creator_->CreateObject()->GetCaption());
   SetMode(ModePlacing);
   mouse_ = PaintBox->mapFromGlobal(QCursor::pos());
   PaintBox->update();
@@ -689,12 +699,8 @@ void TUserForm::PaintBoxPaint(QPainter& painter) {
     const QRect r = DrawnRect(o->Rect);
     if (!r.intersects(area.adjusted(-3, -3, 3, 3))) continue;
     const QColor colour = Selected(o.get()) || InBand(o.get()) ? Qt::blue : Qt::black;
-    QString text = QString::number(o->Id);
-    if (const std::string caption = o->GetCaption(); !caption.empty()) {
-      text += ": " + GuiText(caption);
-    }
     painter.setPen(Qt::black);
-    painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, ObjectText(o->Id, o->GetCaption()));
     painter.setPen(colour);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(r.adjusted(0, 0, -1, -1));
@@ -706,9 +712,13 @@ void TUserForm::PaintBoxPaint(QPainter& painter) {
     }
   }
   if (Mode == ModePlacing && creator_) {
+    // The new object as it will show once placed: its id and caption in its frame.
     const TGridSize size = creator_->GetDefaultSize();
+    const QRect preview(mouse_.x(), mouse_.y(), size.Width * kGrid, size.Height * kGrid);
+    painter.setPen(Qt::black);
+    painter.drawText(preview, Qt::AlignCenter | Qt::TextSingleLine, previewText_);
     painter.setPen(Qt::blue);
-    painter.drawRect(mouse_.x(), mouse_.y(), size.Width * kGrid, size.Height * kGrid);
+    painter.drawRect(preview.x(), preview.y(), preview.width(), preview.height());
   } else if (Mode == ModeBand) {
     painter.setPen(QPen(Qt::blue, 1, Qt::DashLine));
     painter.drawRect(QRect(start_, bandEnd_).normalized());

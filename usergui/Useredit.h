@@ -135,6 +135,7 @@ class TUserForm : public QWidget, public usergui::TGuiObjectList {
   const usergui::TEditObjectCreator* creator_ = nullptr;
   int creatorType_ = -1;
   QPoint mouse_;        // where the new object's preview is drawn
+  QString previewText_;  // and what it shows
   QPoint start_;        // pixels in modes 2 to 7, a cell in mode 9
   QPoint bandEnd_;
   usergui::TGridRect savedRect_;

@@ -1,11 +1,13 @@
 #include "usergui/Userwindow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <set>
 
+#include "platform/qt/Ansitext.h"
 #include "usergui/Useredit.h"
 
 using TolvoParser::TCreatePanelInfo;
@@ -34,7 +36,7 @@ platform::LResult TControlForm::Dispatch(platform::WindowMessage& m) {
       CloseAll();
       return 0;
     case UM_GUI_PANELNAME:
-      SetPanelName(static_cast<int32_t>(m.wParam), QString::fromUtf8(reinterpret_cast<const char*>(m.lParam)));
+      SetPanelName(static_cast<int32_t>(m.wParam), FromAnsi(reinterpret_cast<const char*>(m.lParam)));
       return 0;
     case UM_GUI_SETPROPERTY:
       return SetProperty(*reinterpret_cast<TSetPropertyInfo*>(m.lParam));
@@ -69,7 +71,9 @@ void TControlForm::Discard(QWidget* widget) {
 
 platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   if (!TolvoParser::ValidGuiPanel(request.Panel)) return 0;
-  const QString name = QString::fromStdString(request.FileName);
+  // The system would read a name only up to a zero byte, and so open another file.
+  if (request.FileName.find('\0') != std::string::npos) return 0;
+  const QString name = FromAnsi(request.FileName);
   QString path = name;
   const QString document = DocumentFileName ? DocumentFileName() : QString();
   const QString documentDir = document.contains('/') ? QFileInfo(document).absolutePath() : QString();
@@ -87,7 +91,7 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
 
   auto* form = new TUserForm(this);
   form->GuiEvent = request.GuiEvent;
-  form->FileName = path.toStdString();
+  form->FileName = QFile::encodeName(path).toStdString();
   const usergui::TLoadResult loaded = form->LoadFromFile();
   if (!loaded.Succeeded() || loaded.Status == usergui::TLoadStatus::ReadFailed) {
     delete form;
@@ -109,9 +113,13 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   }
   form->show();
   PageControl->setCurrentIndex(request.Panel);
+  // Hiding a tab hides its page too, and a lone panel's page is the one to show.
+  PageControl->currentWidget()->show();
+  // Shown, not activated: the window manager focuses a new window itself. Asking for activation
+  // before the window is mapped has X11 grant it when the map arrives, by then perhaps after a
+  // short run has hidden the window again, which then keeps the keyboard.
   if (!isVisible()) show();
   raise();
-  activateWindow();
   form->EnterRuntimeMode();
   return -1;
 }
@@ -133,7 +141,10 @@ void TControlForm::CloseAll() {
     PageControl->removeTab(0);
     Discard(page);
   }
+  // A hidden window that stays the active one keeps receiving the keys typed into the owner.
+  const bool wasActive = isActiveWindow();
   hide();
+  if (wasActive && parentWidget() != nullptr) parentWidget()->window()->activateWindow();
 }
 
 void TControlForm::SetPanelName(int32_t panel, const QString& name) {

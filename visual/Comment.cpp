@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Plainedit.h"
 #include "visual/Editdialogs.h"
 

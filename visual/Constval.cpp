@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "usergui/Parmform.h"
 #include "visual/Editdialogs.h"
 

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "visual/Comment.h"
 #include "visual/Constval.h"
 #include "visual/Funcparms.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "interpreter/Userfunc.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "visual/Editdialogs.h"
 
 namespace {

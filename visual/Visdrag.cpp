@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "visual/Visform.h"
 #include "visual/Vispanel.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "interpreter/Operators.h"
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "shell/Editpan.h"
 #include "visual/Visdrag.h"
 #include "visual/Vispanel.h"

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 #include "visual/Visform.h"
 #include "visual/Wicbitmaploader.h"
 

@@ -8,10 +8,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "shell/Automain.h"
@@ -106,6 +108,48 @@ TEST_F(UserGuiRoad, TheWaitingProgramSeesWhatTheUserDid) {
   // The run's end closed its panels.
   EXPECT_FALSE(Controls().isVisible());
   EXPECT_EQ(Controls().PageControl->count(), 0);
+}
+
+// Keys go where the system sends them: to the application's focus window. A hidden window left
+// holding that role would swallow every key typed into the page.
+TEST_F(UserGuiRoad, KeysReachThePageAfterARunThatShowedItsPanels) {
+  struct Case {
+    const char* name;
+    std::string program;
+    bool clickPanel;  // the user clicked into the panel while the run waited
+  } cases[] = {
+      {"ends at once", "loadgui(0;" + kDesign + ")", false},
+      {"ends after a wait", "loadgui(0;" + kDesign + "), waitguievent(0)", false},
+      {"panel clicked", "loadgui(0;" + kDesign + "), waitguievent(0)", true},
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_->Panel(1)->SetText(QString::fromStdString(c.program));
+    form_->ActionStart->trigger();
+    if (c.program.find("waitguievent") != std::string::npos) {
+      ASSERT_TRUE(Pump([this] { return Controls().isVisible() && Panel(0) != nullptr; }));
+      auto* go = Control<QPushButton>(5);
+      ASSERT_NE(go, nullptr);
+      if (c.clickPanel) Controls().activateWindow();
+      QTest::mouseClick(go, Qt::LeftButton);
+    }
+    ASSERT_TRUE(RunEnds());
+    QApplication::processEvents();
+    EXPECT_FALSE(Controls().isVisible());
+
+    QWindow* target = QGuiApplication::focusWindow();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target, form_->windowHandle());
+    QPlainTextEdit* editor = form_->CurrentPanel()->MemoEdit;
+    editor->moveCursor(QTextCursor::End);
+    for (const char key : {'+', '1'}) QTest::keyClick(target, key);
+    EXPECT_TRUE(editor->toPlainText().endsWith("+1")) << editor->toPlainText().toStdString();
+    // F2 starts the page again.
+    QTest::keyClick(target, Qt::Key_F2);
+    EXPECT_TRUE(form_->Running);
+    EndRun(*form_);
+  }
 }
 
 TEST_F(UserGuiRoad, BreakInTheWaitEndsTheRunAsAnError) {

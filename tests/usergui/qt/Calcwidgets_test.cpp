@@ -101,9 +101,15 @@ TEST_F(RuntimePanel, DisplayShowsYellowOnBlackInItsSize) {
 }
 
 TEST_F(RuntimePanel, TextsShowTheirWindows1252Letters) {
-  Make({{"4", "0", "0", "15", "4", "1", "Gr\xFC\xDF \x80"}});
+  Make({{"4", "0", "0", "15", "4", "1", "Gr\xFC\xDF \x80"},
+        {"3", "0", "5", "30", "8", "2", "\xB5", "0"}});
   EXPECT_EQ(Widget<QPushButton>(0)->text(), QString::fromUtf8("Grüß €"));
-  EXPECT_EQ(GuiBytes(QString::fromUtf8("Grüß € \u4E00")), "Gr\xFC\xDF \x80 ?");
+  // and a confirmed text comes back in the same bytes, '?' for what they cannot hold
+  auto* form = Widget<TEditCtrlForm>(1);
+  EXPECT_EQ(form->Edit->text(), QString::fromUtf8("µ"));
+  form->Edit->setText(QString::fromUtf8("Grüß € \u4E00"));
+  form->BtnOk->click();
+  EXPECT_EQ(Object<TEditControlObject>(1).Text, "Gr\xFC\xDF \x80 ?");
 }
 
 TEST_F(RuntimePanel, BarTakesItsRangeAsAPair) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
+#include <algorithm>
 
 #include "usergui/Buttonparms.h"
 #include "usergui/Displayparms.h"
@@ -35,6 +40,28 @@ QList<QWidget*> Expand(const QList<QWidget*>& widgets) {
     }
   }
   return out;
+}
+
+// What a title bar needs for the title: the text in the bold title font and at least three
+// frame buttons about as wide as the bar is high; the room allowed beyond that is bounded too.
+struct TTitleRoom {
+  int least;
+  int most;
+};
+TTitleRoom TitleRoom(const QWidget& window) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  const int text = QFontMetrics(font).horizontalAdvance(window.windowTitle());
+  const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  return {text + 3 * bar, text + 6 * bar};
+}
+
+// A window of the given layout width shows its whole title, and is no wider than that needs.
+void ExpectTitleFits(const QWidget& window, int layoutWidth) {
+  const TTitleRoom room = TitleRoom(window);
+  EXPECT_GE(window.width(), room.least) << window.windowTitle().toStdString();
+  EXPECT_LE(window.width(), std::max(layoutWidth, room.most));
+  EXPECT_GE(window.width(), layoutWidth);
 }
 
 QStringList Labels(const QWidget* dialog) {
@@ -77,7 +104,9 @@ TEST(ParameterDialogs, CaptionsSizesFieldsAndTabOrders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     EXPECT_EQ(c.dialog->windowTitle(), c.caption);
-    EXPECT_EQ(c.dialog->size(), c.size);
+    // The layout's size, wider only where the title needs it.
+    EXPECT_EQ(c.dialog->height(), c.size.height());
+    ExpectTitleFits(*c.dialog, c.size.width());
     EXPECT_TRUE(c.dialog->windowFlags() & Qt::Tool);
     EXPECT_FALSE(c.dialog->isModal());
     EXPECT_EQ(Labels(c.dialog), c.labels);
@@ -90,6 +119,21 @@ TEST(ParameterDialogs, CaptionsSizesFieldsAndTabOrders) {
   QStringList items;
   for (QWidget* w : display.RGAlign->Items()) items.append(static_cast<QRadioButton*>(w)->text());
   EXPECT_EQ(items, (QStringList{"Left", "Center", "Right"}));
+  // A longer title set later widens the dialog too.
+  button.setWindowTitle("Checkbox Parameters");
+  ExpectTitleFits(button, 201);
+  EXPECT_EQ(button.height(), 61);
+}
+
+// The editor's message boxes are as wide as their short texts, but show their whole titles.
+TEST(ParameterDialogs, MessageBoxesShowTheirTitles) {
+  QWidget owner;
+  QMessageBox box(QMessageBox::Warning, "JVQ Calculator", "Error writing file!", QMessageBox::Ok,
+                  &owner);
+  FitTitle(box);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  ExpectTitleFits(box, 0);
 }
 
 // Every hide runs the callback: OK, the close button, or the editor hiding it.

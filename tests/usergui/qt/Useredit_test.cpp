@@ -375,6 +375,38 @@ TEST_F(GuiEditor, OpenDialogCancelledChangesNothing) {
 }
 
 // Handles, a band, a dialog and test mode as pictures; KX_SCREENSHOT_DIR keeps them for a look.
+// The object that follows the mouse shows what it will show once placed: id and caption.
+TEST_F(GuiEditor, ANewObjectShowsItsTextWhileItIsPlaced) {
+  Open("0,0,0,10,2,1,a\r\n0,0,3,10,5,2,b\r\n");
+  struct Case {
+    int type;
+    QSize cells;
+  } cases[] = {{0, {20, 2}}, {2, {5, 25}}};  // "3: <no text entered>", "3: Bar"
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const QPoint at(70, 70);  // on a cell corner, where the object will lie
+    const QRect inside = QRect(at, c.cells * 7).adjusted(1, 1, -1, -1);
+    editor_->BtnNew[c.type]->click();
+    Move(at, false);
+    const QImage placing = editor_->PaintBox->grab().toImage().copy(inside);
+    Press(at);
+    Release(at);
+    ASSERT_EQ(editor_->Objects.size(), 3u);
+    const QImage placed = editor_->PaintBox->grab().toImage().copy(inside);
+    EXPECT_TRUE(placed == placing) << "the preview shows the placed object's text";
+    int dark = 0;  // the text's pixels: neither the background nor the blue grid
+    for (int y = 0; y < placing.height(); ++y) {
+      for (int x = 0; x < placing.width(); ++x) {
+        const QColor p = placing.pixelColor(x, y);
+        dark += p.red() < 100 && p.green() < 100 && p.blue() < 100;
+      }
+    }
+    EXPECT_GT(dark, 10);
+    editor_->Objects.pop_back();
+    editor_->PaintBox->update();
+  }
+}
+
 TEST_F(GuiEditor, DrawsObjectsHandlesBandAndTestMode) {
   Open("0,2,1,22,3,1,Voltage,1\r\n1,2,4,22,9,2,12.5 V,1,20\r\n2,25,1,30,26,3,0,100,10,1,50,0\r\n"
        "3,2,10,32,13,4,edit text,0\r\n4,2,14,17,18,5,Go\r\n5,2,19,17,21,6,Pump,checked\r\n");

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMetaObject>
 #include <QTabBar>
@@ -66,8 +67,8 @@ class ControlForm : public TempFolderTest {
     return std::async(std::launch::async, [this] { return runner_.CalculateBoth(); });
   }
   // Pumps events until the run ends.
-  std::string Finish(std::future<std::string>& run) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string Finish(std::future<std::string>& run, std::chrono::seconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (run.wait_for(0ms) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -78,6 +79,17 @@ class ControlForm : public TempFolderTest {
     return Finish(run);
   }
   std::string Quote(const std::string& name) { return "'" + Path(name) + "'"; }
+  // Breaks a run that waits for the user when the test leaves before it ended, also at a failed
+  // check: the run's thread is waited for when its future goes.
+  struct TBreakAtExit {
+    ControlForm& test;
+    std::future<std::string>& run;
+    ~TBreakAtExit() {
+      if (!run.valid()) return;
+      test.runner_.Info.RequestBreak();
+      test.Finish(run);
+    }
+  };
 
   std::unique_ptr<TControlForm> form_;
   std::unique_ptr<TQtReceiver> receiver_;
@@ -103,6 +115,7 @@ TEST_F(ControlForm, ProgramsLoadNameAndDrivePanels) {
       {"loadgui(0;" + p + "),haschanged(0;2)", "0"},
       {"loadgui(0;" + Quote("missing.gui") + ")", "0"},
       {"loadgui(0;" + Quote("empty.gui") + ")", "-1"},
+      {"loadgui(0;" + Quote("panel.gui") + "+chr(0)+'x')", "0"},  // the system would read panel.gui
       {"loadgui(256;" + p + ")", "0"},
       {"loadgui(-1;" + p + ")", "0"},
       {"panelname(1;'Mine'),loadgui(1;" + p + ")+loadgui(1;" + p + ")", "-2"},
@@ -119,6 +132,7 @@ TEST_F(ControlForm, ProgramsLoadNameAndDrivePanels) {
 TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
   const std::string p = Quote("panel.gui");
   auto run = Start("panelname(1;'Mine'),loadgui(0;" + p + "),loadgui(1;" + p + "),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (form_->UserForms.size() < 2 || form_->UserForms[1] == nullptr) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -128,6 +142,12 @@ TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
   EXPECT_EQ(form_->PageControl->tabText(1), "Mine");
   EXPECT_TRUE(form_->PageControl->isTabVisible(0));
   EXPECT_EQ(form_->PageControl->currentIndex(), 1);
+  // The tab hidden while panel 0 was alone shows again, laid out beside the other.
+  const QTabBar* tabs = form_->PageControl->tabBar();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(tabs->tabRect(i).isEmpty()) << i;
+    EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+  }
   form_->close();  // the user closes the window: it only hides, the panels still answer
   QAbstractButton* go = nullptr;
   for (auto* b : form_->UserForms[1]->findChildren<QAbstractButton*>()) {
@@ -142,6 +162,7 @@ TEST_F(ControlForm, PagesAndTabsWhileARunWaits) {
 TEST_F(ControlForm, AOnlyPanelHidesItsTabAndABareNameIsFoundBesideTheDocument) {
   form_->DocumentFileName = [this] { return QString::fromStdString(Path("doc.kx")); };
   auto run = Start("loadgui(0;'panel.gui'),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!form_->isVisible()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -149,6 +170,79 @@ TEST_F(ControlForm, AOnlyPanelHidesItsTabAndABareNameIsFoundBesideTheDocument) {
   }
   EXPECT_FALSE(form_->PageControl->isTabVisible(0));
   EXPECT_EQ(form_->UserForms[0]->FileName, Path("panel.gui"));
+  runner_.Info.RequestBreak();
+  EXPECT_EQ(Finish(run).rfind("Error", 0), 0u);
+}
+
+// Whether some pixel of the window's picture inside the widget differs from the first one:
+// a hidden widget leaves only the window's plain background there.
+bool DrawnInWindow(QWidget* window, QWidget* widget) {
+  const QImage shot = window->grab().toImage();
+  const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+  const QRgb first = shot.pixel(r.topLeft());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (shot.pixel(x, y) != first) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ControlForm, ALonePanelShowsItsControlsAndTakesTheirClicks) {
+  struct Case {
+    const char* name;
+    std::string program;
+  } cases[] = {
+      {"fresh start", "loadgui(0;" + Quote("panel.gui") + "),waitguievent(0)"},
+      // Its tab hidden while another page's tab shows.
+      {"named page beside it", "panelname(1;'Other'),loadgui(0;" + Quote("panel.gui") + "),waitguievent(0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = Start(c.program);
+    TBreakAtExit guard{*this, run};
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!form_->isVisible()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_EQ(form_->UserForms.size(), 1u);
+    EXPECT_FALSE(form_->PageControl->isTabVisible(0));
+    EXPECT_EQ(form_->PageControl->currentIndex(), 0);
+    TUserForm* panel = form_->UserForms[0];
+    QAbstractButton* go = nullptr;
+    for (auto* b : panel->findChildren<QAbstractButton*>()) {
+      if (b->text() == "Go") go = b;
+    }
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(go->isVisible());
+    EXPECT_TRUE(DrawnInWindow(form_.get(), go));
+    // Clicked where the user sees it: through the window, not handed to the button.
+    const QPoint at = go->mapTo(form_.get(), go->rect().center());
+    QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(Finish(run, 2s), "-1");
+  }
+}
+
+// The language's texts are Windows-1252 bytes: a page name shows its letters, and a file name
+// finds the file the system names in UTF-8.
+TEST_F(ControlForm, NamesBeyondAsciiArriveAsWritten) {
+  WriteBytes(Path("Gr\xC3\xBC\xC3\x9F" "e.gui"), kDesign);
+  auto run = Start("panelname(0;'Gr\xFC\xDF" "e \xB5 \x80'),panelname(1;'\xC4'),loadgui(0;'" + Folder() +
+                   "/Gr\xFC\xDF" "e.gui'),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!form_->isVisible()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(form_->PageControl->tabText(0), QString::fromUtf8("Grüße µ €"));
+  EXPECT_EQ(form_->PageControl->tabText(1), QString::fromUtf8("Ä"));
+  ASSERT_NE(form_->UserForms.at(0), nullptr);
+  EXPECT_EQ(form_->UserForms[0]->FileName, Path("Grüße.gui"));
+  EXPECT_EQ(form_->UserForms[0]->Objects.size(), 2u);
   runner_.Info.RequestBreak();
   EXPECT_EQ(Finish(run).rfind("Error", 0), 0u);
 }

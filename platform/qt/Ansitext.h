@@ -1,4 +1,5 @@
-// Conversions between the editors' QString and the language's Windows-1252 bytes.
+// Conversions between the windows' QString and the language's Windows-1252 bytes: every text that
+// passes between a program and a widget, and the editors' text as the parser reads it.
 #pragma once
 
 #include <QString>

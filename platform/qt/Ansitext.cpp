@@ -1,4 +1,4 @@
-#include "shell/Ansitext.h"
+#include "platform/qt/Ansitext.h"
 
 #include <QList>
 
