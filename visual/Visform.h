@@ -24,7 +24,7 @@ class QTreeWidgetItem;
 class TEditPanel;
 class TVisPanel;
 
-class TFormVisEdit : public QWidget, public TVisualEditor {
+class TFormVisEdit : public QWidget, public TVisualEditorLink {
   Q_OBJECT
  public:
   explicit TFormVisEdit(TEditPanel& page);
@@ -49,7 +49,7 @@ class TFormVisEdit : public QWidget, public TVisualEditor {
   // Every entry record the palette's nodes carry; owned.
   std::vector<std::unique_ptr<visual::TVisCreator>> PaletteEntries;
 
-  // TVisualEditor
+  // TVisualEditorLink
   QWidget* Widget() override { return this; }
   void SetParsers(TolvoParser::TParser* page, TolvoParser::TParser* global) override;
   void RefreshFromText(bool useOther) override;
