@@ -9,7 +9,7 @@
 
 #include "shell/Ansitext.h"
 #include "usergui/Parmform.h"
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 namespace {
 
