@@ -335,7 +335,7 @@ void TMainForm::SetViewRatio(float ratio) {
 
 void TMainForm::RefreshEditors() {
   for (int i = 1; i < PageControl->count(); ++i) {
-    if (TVisualEditor* editor = Panel(i)->VisualEditor) editor->RefreshFromText(true);
+    if (TVisualEditorLink* editor = Panel(i)->VisualEditor) editor->RefreshFromText(true);
   }
 }
 

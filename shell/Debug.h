@@ -1,6 +1,6 @@
 // The debugger: the "Debug Window" with the structure tree of the active page's program, its
-// breakpoints and the node under the editor's caret (THierarchyPanel draws the tree), and what a
-// run stopped in it shows.
+// breakpoints and the node under the editor's caret (drawn by THierarchyPanel, Hierarchy.h), and
+// what a run stopped in it shows.
 #pragma once
 
 #include <QWidget>
@@ -13,8 +13,8 @@
 
 #include "interpreter/Values.h"
 #include "platform/WindowPort.h"
-#include "shell/D2dpanel.h"
 #include "shell/Debugrows.h"
+#include "shell/Hierarchy.h"
 
 class QGroupBox;
 class QLabel;
@@ -41,44 +41,6 @@ struct TDebugHost {
   std::function<void()> BreakCalculation;
   std::function<void()> UpdateActions;
   std::function<void(TolvoParser::TParserAtom*)> SelectAtomText;
-};
-
-// The structure view: one row per node, 11 high, a gutter for breakpoints left of x 15.
-class THierarchyPanel : public TD2DPanel {
-  Q_OBJECT
- public:
-  static constexpr int kRowHeight = 11;
-  static constexpr int kGutter = 15;
-
-  explicit THierarchyPanel(TDebugForm* form);
-  ~THierarchyPanel() override;
-
-  void CreateDeviceResources() override;
-  void DiscardDeviceResources() override;
-  void Render(bool fromThread) override;
-
-  // Mouse positions in device-independent pixels.
-  void MouseMove(int x, int y);
-  void MouseDown(Qt::MouseButton button, int x, int y);
-
-  // Draws every row of the tree instead of those in view (to compare against).
-  bool FullWalk = false;
-  float FScrollOffset = 0.0f;
-
- protected:
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void DrawConnectors(QPainter& p, const THierarchyRow& row, int r) const;
-  void DrawLabel(QPainter& p, const THierarchyRow& row, double y, bool caret) const;
-  double RowTop(int row) const { return kRowHeight * row + FScrollOffset; }
-
-  TDebugForm* FForm;
-  QFont FRowFormat;
-  QBrush FBlue, FTranslucentBlue, FDarkGrey, FRed, FWhite;
 };
 
 class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {

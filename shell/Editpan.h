@@ -15,7 +15,7 @@ class QGroupBox;
 class QLineEdit;
 class QSplitter;
 class TKindHighlighter;
-class TVisualEditor;
+class TVisualEditorLink;
 
 class TEditPanel : public QWidget {
   Q_OBJECT
@@ -29,7 +29,7 @@ class TEditPanel : public QWidget {
   QSplitter* Splitter;
   QWidget* VisEdit;  // the right-hand side of the splitter
   // The page's visual editor (VisEdit itself), or null when the program set no editor hook.
-  TVisualEditor* VisualEditor = nullptr;
+  TVisualEditorLink* VisualEditor = nullptr;
 
   // While false, text changes are not reported (the colouring rewrites formats).
   bool Notify = true;

@@ -11,6 +11,6 @@ TVisualEditorFactory& Factory() {
 
 void SetVisualEditorFactory(TVisualEditorFactory factory) { Factory() = std::move(factory); }
 
-TVisualEditor* MakeVisualEditor(TEditPanel& page) {
+TVisualEditorLink* MakeVisualEditor(TEditPanel& page) {
   return Factory() ? Factory()(page) : nullptr;
 }

@@ -11,9 +11,10 @@ namespace TolvoParser {
 class TParser;
 }
 
-class TVisualEditor {
+// The shell's link to a page's visual editor window (TFormVisEdit in visual/Visform.h).
+class TVisualEditorLink {
  public:
-  virtual ~TVisualEditor() = default;
+  virtual ~TVisualEditorLink() = default;
   // The widget on the right of the page's splitter; the page owns it.
   virtual QWidget* Widget() = 0;
   // Once, when the page is added: the parser that holds the page's program and the Global
@@ -26,8 +27,8 @@ class TVisualEditor {
   virtual void ScrollToTextPos(int position) = 0;
 };
 
-using TVisualEditorFactory = std::function<TVisualEditor*(TEditPanel& page)>;
+using TVisualEditorFactory = std::function<TVisualEditorLink*(TEditPanel& page)>;
 
 // Set once at start-up, before the first page is made; an empty hook makes pages without editor.
 void SetVisualEditorFactory(TVisualEditorFactory factory);
-TVisualEditor* MakeVisualEditor(TEditPanel& page);
+TVisualEditorLink* MakeVisualEditor(TEditPanel& page);

@@ -5,7 +5,7 @@
 
 #include "platform/qt/Ansitext.h"
 #include "shell/Plainedit.h"
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 TCommentForm::TCommentForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {

@@ -9,7 +9,7 @@
 
 #include "platform/qt/Ansitext.h"
 #include "usergui/Parmform.h"
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "visual/Visdialogs.h"
+#include "visual/Dialogrules.h"
 
 class QFrame;
 class QLineEdit;

@@ -9,7 +9,7 @@
 
 #include "interpreter/Userfunc.h"
 #include "platform/qt/Ansitext.h"
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 namespace {
 

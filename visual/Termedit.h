@@ -2,7 +2,7 @@
 // parses as a term with the page's parser, which knows no user functions.
 #pragma once
 
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 namespace TolvoParser {
 class TParser;

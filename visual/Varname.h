@@ -2,7 +2,7 @@
 // The caller makes an identifier of what was typed.
 #pragma once
 
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 class TFormVarName : public visual::TLineForm {
  public:

@@ -15,7 +15,7 @@
 #include "interpreter/Operators.h"
 #include "platform/qt/Ansitext.h"
 #include "shell/Editpan.h"
-#include "visual/Visdrag.h"
+#include "visual/Editbridge.h"
 #include "visual/Vispanel.h"
 
 using TolvoParser::TParser;
@@ -71,7 +71,7 @@ TFormVisEdit::TFormVisEdit(TEditPanel& page) : QWidget(&page), Page(page) {
   setFont(FormFont(8));
   CreateLayout();
   Source = std::make_unique<visual::TVisSource>(Panel->Structure);
-  new visual::TPanelEdits(*this);
+  new visual::TEditBridge(*this);
 }
 
 TFormVisEdit::~TFormVisEdit() {

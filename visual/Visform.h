@@ -3,6 +3,21 @@
 // red status line. It keeps its own copies of the page's and the Global parsers (TVisSource) and
 // shows their tree; while it is hidden or collapsed it only remembers the last texts that parsed
 // and takes them when it is shown again, so typing costs nothing extra then.
+//
+// The visual editor's classes (layer: role):
+//   TVisualEditorLink (shell/Vishook.h) shell interface: what a page sees of its editor
+//   TFormVisEdit      (Visform)      Qt window: this window, the palette tree and the buttons
+//   TVisPanel         (Vispanel)     Qt window: the structure panel; paints and takes the mouse
+//   TEditBridge       (Editbridge)   Qt glue: owns the dialog forms and the edit model; the drags
+//   TVisDialogForms   (Dialogforms)  Qt window: the five dialogs (Comment, Constval, ...)
+//   TVisSource        (Vissource)    Qt-free model: the editor's own parser copies of the page
+//   TVisStructure     (Visstructure) Qt-free model: the panel's items, view, mouse and commit;
+//                                    asks the window through TVisHost
+//   TVisLayout        (Vislayout)    Qt-free model: lays out and draws boxes on a TVisCanvas
+//   TDisplayItem      (Visitems)     Qt-free model: one box per program node
+//   TEditRequests     (Editrequests) Qt-free interface: the edits the structure asks for
+//   TEditModel        (Editmodel)    Qt-free model: the edits through dialogs, the palette's boxes
+//   TVisDialogs       (Dialogrules)  Qt-free interface and the dialogs' rules (checks, fields)
 #pragma once
 
 #include <QString>
@@ -24,7 +39,7 @@ class QTreeWidgetItem;
 class TEditPanel;
 class TVisPanel;
 
-class TFormVisEdit : public QWidget, public TVisualEditor {
+class TFormVisEdit : public QWidget, public TVisualEditorLink {
   Q_OBJECT
  public:
   explicit TFormVisEdit(TEditPanel& page);
@@ -49,7 +64,7 @@ class TFormVisEdit : public QWidget, public TVisualEditor {
   // Every entry record the palette's nodes carry; owned.
   std::vector<std::unique_ptr<visual::TVisCreator>> PaletteEntries;
 
-  // TVisualEditor
+  // TVisualEditorLink
   QWidget* Widget() override { return this; }
   void SetParsers(TolvoParser::TParser* page, TolvoParser::TParser* global) override;
   void RefreshFromText(bool useOther) override;

@@ -1,4 +1,4 @@
-// Boxes from the palette: the preview of a palette drag and the box of its drop (TVisEditor).
+// Boxes from the palette: the preview of a palette drag and the box of its drop (TEditModel).
 #include <list>
 
 #include "interpreter/Operands.h"
@@ -6,7 +6,7 @@
 #include "interpreter/Parser.h"
 #include "interpreter/Sequence.h"
 #include "interpreter/Userfunc.h"
-#include "visual/Visedits.h"
+#include "visual/Editmodel.h"
 #include "visual/Vissource.h"
 
 namespace visual {
@@ -59,7 +59,7 @@ TParserAtom* NodeOf(const TVisCreator& entry, bool forDrop, TVisStructure& panel
 
 }  // namespace
 
-std::unique_ptr<TDisplayItem> TVisEditor::CreateItemFromPalette(const TPaletteEntry& entry,
+std::unique_ptr<TDisplayItem> TEditModel::CreateItemFromPalette(const TPaletteEntry& entry,
                                                                 bool forDrop) {
   TParserAtom* node = nullptr;
   if (entry.Entry.has_value()) {
@@ -83,7 +83,7 @@ std::unique_ptr<TDisplayItem> TVisEditor::CreateItemFromPalette(const TPaletteEn
   return item;
 }
 
-void TVisEditor::PlaceAt(TDisplayItem& item, TPointD world) {
+void TEditModel::PlaceAt(TDisplayItem& item, TPointD world) {
   const float width = item.Rect.Width(), height = item.Rect.Height();
   item.Rect.Right = static_cast<float>(world.X);
   item.Rect.Left = item.Rect.Right - width;
@@ -91,7 +91,7 @@ void TVisEditor::PlaceAt(TDisplayItem& item, TPointD world) {
   item.Rect.Top = item.Rect.Bottom - height;
 }
 
-void TVisEditor::RemovePreview() {
+void TEditModel::RemovePreview() {
   if (Panel.PaletteItem != nullptr) {
     Panel.ForgetReferencesInto(Panel.PaletteItem.get());
     delete Panel.PaletteItem->Atom;
@@ -101,7 +101,7 @@ void TVisEditor::RemovePreview() {
   Panel.DropTarget = nullptr;
 }
 
-bool TVisEditor::PanelDragOver(const TPaletteEntry& entry, double x, double y, TDragState state) {
+bool TEditModel::PanelDragOver(const TPaletteEntry& entry, double x, double y, TDragState state) {
   const TPointD w = Panel.WorldPoint(x, y);
   bool accept = true;
   switch (state) {
@@ -136,7 +136,7 @@ bool TVisEditor::PanelDragOver(const TPaletteEntry& entry, double x, double y, T
   return accept;
 }
 
-TDisplayItem* TVisEditor::PanelDragDrop(const TPaletteEntry& entry, double x, double y) {
+TDisplayItem* TEditModel::PanelDragDrop(const TPaletteEntry& entry, double x, double y) {
   std::unique_ptr<TDisplayItem> item = CreateItemFromPalette(entry, true);
   // No leave follows a drop: the preview goes here.
   RemovePreview();
@@ -166,7 +166,7 @@ TDisplayItem* TVisEditor::PanelDragDrop(const TPaletteEntry& entry, double x, do
   return edited;
 }
 
-void TVisEditor::EditDropped(TDisplayItem* item, TPointD at) {
+void TEditModel::EditDropped(TDisplayItem* item, TPointD at) {
   // The tree may have been rebuilt since the drop.
   if (item == nullptr || Panel.LocateItem(item) == ilNowhere || item->Atom == nullptr) {
     Panel.DialogOpen = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "visual/Doublematrix.h"
+#include "visual/Editrequests.h"
 #include "visual/Visitems.h"
 #include "visual/Vislayout.h"
 
@@ -132,16 +133,6 @@ class TVisHost {
   virtual void ShowContextMenu(double x, double y) = 0;
 };
 
-// The edits that open dialogs; the dialogs' layer implements them. The panel calls them for a
-// double click, for the menu's edit and comment entries and after a palette drop.
-class TVisEdits {
- public:
-  virtual ~TVisEdits() = default;
-  virtual void EditItem(TDisplayItem& item, TPointD at) = 0;
-  virtual void EditCommentLine(TDisplayItem& item, bool after, int line, TPointD at) = 0;
-  virtual void AddComment(TDisplayItem& item, bool after) = 0;
-};
-
 inline constexpr const char* kHelpText =
     "Drag items on placeholder boxes to create programs.\nDrag items into and out of the "
     "structure,\nhold down shift key before dragging to copy elements,\ndrag on top of existing "
@@ -164,8 +155,8 @@ class TVisStructure {
 
   TVisHost& Host;
   TVisLayout Layout;
-  TVisSource* Source = nullptr;  // the page's parser copies; set by TVisSource
-  TVisEdits* Edits = nullptr;    // the dialogs; null until they exist
+  TVisSource* Source = nullptr;    // the page's parser copies; set by TVisSource
+  TEditRequests* Edits = nullptr;  // the edits that open dialogs; null until they exist
 
   // ---- Program and items ----
   std::unique_ptr<TDisplayItem> RootItem;

@@ -28,7 +28,7 @@ struct TCall {
 };
 
 // Records every call with its page; the texts of the parsers it was handed are read at the call.
-class TRecordingEditor : public QWidget, public TVisualEditor {
+class TRecordingEditor : public QWidget, public TVisualEditorLink {
  public:
   TRecordingEditor(TEditPanel& page, std::vector<TCall>& log)
       : QWidget(&page), page_(page), log_(log) {}

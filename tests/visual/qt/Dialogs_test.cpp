@@ -20,7 +20,7 @@
 #include "usergui/Parmform.h"
 #include "visual/Comment.h"
 #include "visual/Constval.h"
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 #include "visual/Funcparms.h"
 #include "visual/Termedit.h"
 #include "visual/Varname.h"

@@ -25,7 +25,7 @@
 #include "usergui/Parmform.h"
 #include "visual/Constval.h"
 #include "visual/Varname.h"
-#include "visual/Visdrag.h"
+#include "visual/Editbridge.h"
 
 using visual::TDisplayItem;
 
@@ -50,7 +50,7 @@ class PaletteEditsTest : public EditorWindowTest {
     Editor()->CBSimpleTerms->setChecked(false);
   }
 
-  visual::TPanelEdits& Edits() const { return *Editor()->findChild<visual::TPanelEdits*>(); }
+  visual::TEditBridge& Edits() const { return *Editor()->findChild<visual::TEditBridge*>(); }
   // The MIME data a drag of the palette node with this text carries.
   QMimeData* DataOf(const QString& node) const {
     QTreeWidgetItem* item = Editor()->PaletteNode(node);

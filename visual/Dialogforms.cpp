@@ -1,4 +1,4 @@
-#include "visual/Editdialogs.h"
+#include "visual/Dialogforms.h"
 
 #include <QApplication>
 #include <QCursor>

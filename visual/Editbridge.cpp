@@ -1,4 +1,4 @@
-#include "visual/Visdrag.h"
+#include "visual/Editbridge.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -60,22 +60,22 @@ std::optional<TPaletteEntry> DecodePaletteEntry(const QMimeData* data,
   return entry;
 }
 
-TPanelEdits::TPanelEdits(TFormVisEdit& form)
+TEditBridge::TEditBridge(TFormVisEdit& form)
     : QObject(&form),
       Form(form),
       Dialogs(form.Panel),
-      Editor(form.Panel->Structure, Dialogs),
+      Model(form.Panel->Structure, Dialogs),
       panel_(form.Panel) {
   Form.Panel->setAcceptDrops(true);
   Form.Panel->installEventFilter(this);
   Form.TreeView->viewport()->installEventFilter(this);
 }
 
-TPanelEdits::~TPanelEdits() {
-  if (panel_ != nullptr && panel_->Structure.Edits == &Editor) panel_->Structure.Edits = nullptr;
+TEditBridge::~TEditBridge() {
+  if (panel_ != nullptr && panel_->Structure.Edits == &Model) panel_->Structure.Edits = nullptr;
 }
 
-std::optional<TPaletteEntry> TPanelEdits::EntryOfNode(const QTreeWidgetItem* node) const {
+std::optional<TPaletteEntry> TEditBridge::EntryOfNode(const QTreeWidgetItem* node) const {
   if (node == nullptr) return std::nullopt;
   if (const TVisCreator* record = Form.EntryOf(node)) return TPaletteEntry{*record, {}};
   if (node->parent() != nullptr && node->parent() == Form.UserFunctionsNode) {
@@ -84,18 +84,18 @@ std::optional<TPaletteEntry> TPanelEdits::EntryOfNode(const QTreeWidgetItem* nod
   return std::nullopt;
 }
 
-std::optional<TPaletteEntry> TPanelEdits::DraggedEntry(const QMimeData* data) const {
+std::optional<TPaletteEntry> TEditBridge::DraggedEntry(const QMimeData* data) const {
   if (Form.Source == nullptr || Form.Source->PageCopy == nullptr) return std::nullopt;
   return DecodePaletteEntry(data, Form.Source->PageCopy->Creators);
 }
 
-bool TPanelEdits::eventFilter(QObject* watched, QEvent* event) {
+bool TEditBridge::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Form.TreeView->viewport()) return PaletteMouse(event);
   if (watched == panel_) return PanelDrag(event);
   return false;
 }
 
-bool TPanelEdits::PaletteMouse(QEvent* event) {
+bool TEditBridge::PaletteMouse(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -130,7 +130,7 @@ bool TPanelEdits::PaletteMouse(QEvent* event) {
   }
 }
 
-bool TPanelEdits::PanelDrag(QEvent* event) {
+bool TEditBridge::PanelDrag(QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -140,7 +140,7 @@ bool TPanelEdits::PanelDrag(QEvent* event) {
       const TDragState state =
           event->type() == QEvent::DragEnter ? TDragState::Enter : TDragState::Move;
       const QPointF at = drag->position();
-      if (Editor.PanelDragOver(*entry, at.x(), at.y(), state)) {
+      if (Model.PanelDragOver(*entry, at.x(), at.y(), state)) {
         drag->acceptProposedAction();
       } else {
         drag->ignore();
@@ -148,7 +148,7 @@ bool TPanelEdits::PanelDrag(QEvent* event) {
       return true;
     }
     case QEvent::DragLeave:
-      Editor.PanelDragOver({}, 0.0, 0.0, TDragState::Leave);
+      Model.PanelDragOver({}, 0.0, 0.0, TDragState::Leave);
       return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
@@ -156,11 +156,11 @@ bool TPanelEdits::PanelDrag(QEvent* event) {
       if (!entry.has_value()) return false;
       const QPointF at = drop->position();
       drop->acceptProposedAction();
-      TDisplayItem* edited = Editor.PanelDragDrop(*entry, at.x(), at.y());
+      TDisplayItem* edited = Model.PanelDragDrop(*entry, at.x(), at.y());
       // The dialog opens after the drop event has returned, so the drag has ended by then.
       if (edited != nullptr) {
         QTimer::singleShot(0, this, [this, edited, at] {
-          Editor.EditDropped(edited, {at.x(), at.y()});
+          Model.EditDropped(edited, {at.x(), at.y()});
         });
       }
       return true;

@@ -1,4 +1,4 @@
-#include "visual/Visdialogs.h"
+#include "visual/Dialogrules.h"
 
 #include <algorithm>
 #include <cmath>

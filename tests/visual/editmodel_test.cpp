@@ -1,6 +1,6 @@
 // Edits through the dialogs and boxes from the palette, on real parses, with the dialogs answered
 // by the test.
-#include "visual/Visedits.h"
+#include "visual/Editmodel.h"
 
 #include <functional>
 #include <iterator>
@@ -59,7 +59,7 @@ class TEditFixture : public TVisFixture {
  public:
   explicit TEditFixture(bool simpleTerms = false) : TVisFixture(simpleTerms) {}
   TAnsweringDialogs Dialogs{Panel};
-  TVisEditor Editor{Panel, Dialogs};
+  TEditModel Editor{Panel, Dialogs};
 
   // The item at a path of child indexes below the root.
   TDisplayItem& At(std::initializer_list<int> path) {

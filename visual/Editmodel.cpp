@@ -1,4 +1,4 @@
-#include "visual/Visedits.h"
+#include "visual/Editmodel.h"
 
 #include <algorithm>
 
@@ -25,19 +25,19 @@ uint32_t CommentCount(const std::vector<std::string>* list) {
 
 }  // namespace
 
-TVisEditor::TVisEditor(TVisStructure& panel, TVisDialogs& dialogs)
+TEditModel::TEditModel(TVisStructure& panel, TVisDialogs& dialogs)
     : Panel(panel), Dialogs(dialogs) {
   Panel.Edits = this;
 }
 
-bool TVisEditor::Ask(const std::function<bool()>& dialog) {
+bool TEditModel::Ask(const std::function<bool()>& dialog) {
   Panel.DialogOpen = true;
   const bool confirmed = dialog();
   Panel.DialogOpen = false;
   return confirmed;
 }
 
-void TVisEditor::Confirmed(TDisplayItem& item) {
+void TEditModel::Confirmed(TDisplayItem& item) {
   item.LabelLayouts.clear();
   item.LaidOut = false;
   Panel.Host.Invalidate();
@@ -47,7 +47,7 @@ void TVisEditor::Confirmed(TDisplayItem& item) {
 
 // ---- Edits ----
 
-void TVisEditor::EditItem(TDisplayItem& item, TPointD at) {
+void TEditModel::EditItem(TDisplayItem& item, TPointD at) {
   Panel.DialogOpen = true;
   switch (item.Kind) {
     case dkDefine:
@@ -75,7 +75,7 @@ void TVisEditor::EditItem(TDisplayItem& item, TPointD at) {
 
 // A variable's or an array's name: an empty identifier leaves it as it is.
 template <class Node>
-void TVisEditor::EditName(TDisplayItem& item, TPointD at) {
+void TEditModel::EditName(TDisplayItem& item, TPointD at) {
   auto* node = dynamic_cast<Node*>(item.Atom);
   if (node == nullptr) return;
   std::string typed = node->Name;
@@ -84,11 +84,11 @@ void TVisEditor::EditName(TDisplayItem& item, TPointD at) {
   Confirmed(item);
 }
 
-void TVisEditor::EditVarName(TDisplayItem& item, TPointD at) { EditName<TOperand>(item, at); }
+void TEditModel::EditVarName(TDisplayItem& item, TPointD at) { EditName<TOperand>(item, at); }
 
-void TVisEditor::EditArrayName(TDisplayItem& item, TPointD at) { EditName<TOpArray>(item, at); }
+void TEditModel::EditArrayName(TDisplayItem& item, TPointD at) { EditName<TOpArray>(item, at); }
 
-void TVisEditor::EditConstValue(TDisplayItem& item, TPointD at) {
+void TEditModel::EditConstValue(TDisplayItem& item, TPointD at) {
   auto* node = dynamic_cast<TConstOperand*>(item.Atom);
   if (node == nullptr) return;
   TConstFields fields{node->Kind, node->GetText(), node->Value};
@@ -103,7 +103,7 @@ void TVisEditor::EditConstValue(TDisplayItem& item, TPointD at) {
   Confirmed(item);
 }
 
-void TVisEditor::EditTerm(TDisplayItem& item, TPointD at) {
+void TEditModel::EditTerm(TDisplayItem& item, TPointD at) {
   TParser* page = Panel.Source != nullptr ? Panel.Source->PageParser : nullptr;
   if (item.Atom == nullptr || page == nullptr) return;
   std::string text;
@@ -120,7 +120,7 @@ void TVisEditor::EditTerm(TDisplayItem& item, TPointD at) {
   Confirmed(item);
 }
 
-void TVisEditor::EditDefinition(TDisplayItem& item, TPointD at) {
+void TEditModel::EditDefinition(TDisplayItem& item, TPointD at) {
   auto* def = dynamic_cast<TFunctionDef*>(item.Atom);
   if (def == nullptr) return;
   std::vector<int> oldKinds;
@@ -136,7 +136,7 @@ void TVisEditor::EditDefinition(TDisplayItem& item, TPointD at) {
   Panel.Commit();
 }
 
-void TVisEditor::RecreateCalls(TFunctionDef* def, const std::vector<int>& oldKinds,
+void TEditModel::RecreateCalls(TFunctionDef* def, const std::vector<int>& oldKinds,
                                TDisplayItem& item) {
   auto* call = dynamic_cast<TFunctionCall*>(item.Atom);
   if (item.Kind == dkUserCall && call != nullptr && call->Definition == def) {
@@ -174,7 +174,7 @@ void TVisEditor::RecreateCalls(TFunctionDef* def, const std::vector<int>& oldKin
   for (TDisplayItem& child : item.Kids()) RecreateCalls(def, oldKinds, child);
 }
 
-void TVisEditor::AddComment(TDisplayItem& item, bool after) {
+void TEditModel::AddComment(TDisplayItem& item, bool after) {
   if (item.Atom == nullptr) return;
   std::string text;
   Ask([&] {
@@ -191,7 +191,7 @@ void TVisEditor::AddComment(TDisplayItem& item, bool after) {
   Panel.Host.Invalidate();
 }
 
-void TVisEditor::EditCommentLine(TDisplayItem& item, bool after, int line, TPointD at) {
+void TEditModel::EditCommentLine(TDisplayItem& item, bool after, int line, TPointD at) {
   if (item.Atom == nullptr) return;
   std::vector<std::string>*& list = CommentList(item.Atom, after);
   if (list == nullptr || line < 0 || line >= static_cast<int>(list->size())) return;

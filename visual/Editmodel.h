@@ -1,13 +1,13 @@
 // The structure panel's edits that go through a dialog, without Qt: names, values, terms,
 // definitions (with the calls they re-create) and comments, and the boxes that come from the
 // palette: the preview while a palette drag is over the panel and the box of the drop. The panel
-// reaches the edits through TVisEdits; the dialogs are a TVisDialogs (Qt forms, or a test's
-// answers).
+// reaches the edits through TEditRequests (Editrequests.h); the dialogs are a TVisDialogs (Qt
+// forms, or a test's answers).
 //
-// Qt side: the palette's QDrag carries a TPaletteEntry; the panel's drag events go to
-// PanelDragOver (enter, move, leave) and PanelDragDrop. Qt sends no leave after a drop: the drop
-// removes the preview itself. The edit a drop asks for runs through EditDropped once the drop
-// event has returned.
+// Qt side (TEditBridge, Editbridge.h): the palette's QDrag carries a TPaletteEntry; the panel's
+// drag events go to PanelDragOver (enter, move, leave) and PanelDragDrop. Qt sends no leave after
+// a drop: the drop removes the preview itself. The edit a drop asks for runs through EditDropped
+// once the drop event has returned.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "visual/Visdialogs.h"
+#include "visual/Dialogrules.h"
+#include "visual/Editrequests.h"
 #include "visual/Visstructure.h"
 
 namespace visual {
@@ -30,12 +31,12 @@ struct TPaletteEntry {
 
 enum class TDragState : int { Enter = 0, Leave = 1, Move = 2 };
 
-class TVisEditor : public TVisEdits {
+class TEditModel : public TEditRequests {
  public:
   // Becomes the panel's edits; whoever owns it sets Panel.Edits back when the panel outlives it.
-  TVisEditor(TVisStructure& panel, TVisDialogs& dialogs);
-  TVisEditor(const TVisEditor&) = delete;
-  TVisEditor& operator=(const TVisEditor&) = delete;
+  TEditModel(TVisStructure& panel, TVisDialogs& dialogs);
+  TEditModel(const TEditModel&) = delete;
+  TEditModel& operator=(const TEditModel&) = delete;
 
   TVisStructure& Panel;
   TVisDialogs& Dialogs;

@@ -1,7 +1,8 @@
-// The palette's drags onto the structure panel and the panel's edit dialogs, in Qt: the palette
-// starts a QDrag whose private MIME data names the entry (never a tree item, which a rebuilt
-// palette frees); the panel's drag events go to the editor's enter, move, leave and drop; the
-// dialog a drop asks for opens once the drop event has returned.
+// The Qt side of the visual editor's edits (TEditBridge): the palette's drags onto the structure
+// panel and the panel's edit dialogs. The palette starts a QDrag whose private MIME data names the
+// entry (never a tree item, which a rebuilt palette frees); the panel's drag events go to the edit
+// model's enter, move, leave and drop; the dialog a drop asks for opens once the drop event has
+// returned.
 #pragma once
 
 #include <QByteArray>
@@ -12,8 +13,8 @@
 #include <optional>
 
 #include "interpreter/Functions.h"
-#include "visual/Editdialogs.h"
-#include "visual/Visedits.h"
+#include "visual/Dialogforms.h"
+#include "visual/Editmodel.h"
 
 class QMimeData;
 class QTreeWidget;
@@ -31,17 +32,18 @@ QByteArray EncodePaletteEntry(const TPaletteEntry& entry);
 std::optional<TPaletteEntry> DecodePaletteEntry(const QMimeData* data,
                                                 const TolvoParser::TCreatorMap& creators);
 
-// The edits of one visual editor's panel: its dialogs, the model's edits, the panel's drag events
-// and the palette's drags. Owned by the form (a child QObject).
-class TPanelEdits : public QObject {
+// Joins one visual editor's Qt widgets to its edit model: owns the dialog forms and the model,
+// and carries the panel's drag events and the palette's drags to it. Owned by the form (a child
+// QObject).
+class TEditBridge : public QObject {
   Q_OBJECT
  public:
-  explicit TPanelEdits(TFormVisEdit& form);
-  ~TPanelEdits() override;
+  explicit TEditBridge(TFormVisEdit& form);
+  ~TEditBridge() override;
 
   TFormVisEdit& Form;
   TVisDialogForms Dialogs;
-  TVisEditor Editor;
+  TEditModel Model;
 
   // The palette entry of a palette node: its record, or the name of a user function.
   std::optional<TPaletteEntry> EntryOfNode(const QTreeWidgetItem* node) const;

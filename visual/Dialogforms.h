@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "visual/Visdialogs.h"
+#include "visual/Dialogrules.h"
 
 class QFrame;
 class QLabel;
