@@ -1,5 +1,6 @@
 # The Tessivane Calculator on Debian 12: `make run` and `make test` install what is missing,
-# configure, build, and then start the program or run every test.
+# configure, build, and then start the program or run every test; `make install` builds and
+# installs the program with its desktop entry, icon and MIME type.
 
 SHELL := /bin/bash
 .SHELLFLAGS := -eo pipefail -c
@@ -9,10 +10,16 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 # Arguments for the program, e.g. make run ARGS=notes.kxm
 ARGS ?=
+# Where `make install` puts the program; DESTDIR=/some/root stages it below another root.
+PREFIX ?= /usr/local
+# Compiler warnings are errors in CI (CI=true), where the tree must stay free of them; a user's
+# newer compiler may warn about more, so they stay warnings otherwise. WERROR=ON asks for it.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 	qt6-svg-dev qt6-image-formats-plugins libgl1-mesa-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev libfftw3-dev libcminpack-dev xvfb xauth fonts-dejavu-core locales lua5.4
+	libbenchmark-dev libfftw3-dev libcminpack-dev xvfb xauth fonts-dejavu-core locales lua5.4 \
+	desktop-file-utils shared-mime-info libxml2-utils
 
 # The fuzzers need clang, libFuzzer (in the compiler runtime) and llvm-symbolizer for their reports.
 FUZZ_PACKAGES := clang libclang-rt-dev llvm
@@ -26,7 +33,7 @@ TEST_LOCALE := de_DE.UTF-8
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 APT := $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get
 
-.PHONY: all run test build configure deps test-locale clean fuzz fuzz-build fuzz-deps
+.PHONY: all run test build configure deps test-locale install clean fuzz fuzz-build fuzz-deps
 
 all: build
 
@@ -51,7 +58,8 @@ test-locale: deps
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DTESSIVANE_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -71,10 +79,18 @@ test: build test-locale
 	LC_ALL=$$locale QT_QPA_PLATFORM=offscreen \
 	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 
+# Installs through sudo only where the prefix (or the nearest folder that exists) is not writable.
+install: build
+	@dest="$(DESTDIR)$(PREFIX)"; \
+	while [ ! -e "$$dest" ]; do dest="$$(dirname "$$dest")"; done; \
+	sudo=""; [ -w "$$dest" ] || sudo="$(SUDO)"; \
+	echo "cmake --install $(BUILD_DIR) --prefix $(PREFIX)$(if $(DESTDIR), (DESTDIR=$(DESTDIR)))"; \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
 # The libFuzzer programs of fuzz/ with the sanitizers, then FUZZ_TIME seconds of each.
 fuzz-build: fuzz-deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DTESSIVANE_FUZZ=ON
+	  -DCMAKE_CXX_COMPILER=clang++ -DTESSIVANE_FUZZ=ON -DTESSIVANE_WERROR=$(WERROR)
 	cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
 
 fuzz: fuzz-build

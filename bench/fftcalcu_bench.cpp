@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtins/Fftcalcu.h"
+#include "builtins/Imagecorr.h"
 
 using namespace TolvoParser;
 

@@ -320,6 +320,7 @@ constexpr TFunctionRow kBaseRows[] = {
          "constant in length but elements are moved from the end to the front."},
     {.Name = "sleep", .Make = MakeCreator<TSleep>, .Category = kProgram,
      .Description = "Holds execution <a> milliseconds."},
+    // The three texts below keep "lenght": users know them as they are.
     {.Name = "str", .Make = MakeCreator<TStr>, .Category = kString, .Prototype = "a;minlen;digits",
      .Description =
          "Converts <a> into a string. The minimum character lenght of the result is given by "

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builtins/Argnodes.h"
-#include "builtins/Fftcalcu.h"
+#include "builtins/Imagecorr.h"
 #include "platform/System.h"
 #include "platform/WindowPort.h"
 

@@ -238,6 +238,7 @@ constexpr TCommRow kUdpRows[] = {
      .Example = "udpsendstring(0;'hello')",
      .ExampleText = "This sends the UDP string 'hello' via socket with handle 0.",
      .SeeAlso = "udpcreate()"},
+    // "periode" and "socked" stay: users know the text as it is.
     {.Name = "udpreceivestring", .Make = MakeComm<TUdpReceiveString>, .Category = CategoryNetIO, .Prototype = "handle",
      .Description = "Receives a string from UDP connection with handle <handle>.The socket must have been created with udpcreate(). If the timeout periode elapses which has been specified when creating the socked, the function returns an empty string.",
      .Example = "println(udpreceivestring(0))",

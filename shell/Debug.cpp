@@ -131,6 +131,7 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
 
   auto* panel2 = new QWidget(this);
   panel2->setFixedHeight(41);
+  // The hint is kept as users know it, "hiercharchy" included.
   Label1 = new QLabel(
       "Set a break point by clicking left of the hierarchy. When moving the cursor in the source "
       "code and it can be parsed without errors, the current term under the cursor is "

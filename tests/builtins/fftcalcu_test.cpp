@@ -1,5 +1,6 @@
 // Fourier transforms and phase correlation, checked against FFTW and against direct sums.
 #include "builtins/Fftcalcu.h"
+#include "builtins/Imagecorr.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

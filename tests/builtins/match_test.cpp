@@ -8,7 +8,9 @@
 
 // GCC 12 with the sanitizers reports uninitialised std::function members inside <regex>'s own
 // compiler, a false alarm in the library, not in this file.
+#if !defined(__clang__)  // clang has no such warning and warns about the name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 // The library's regex code trips a false -Wmaybe-uninitialized of GCC 12 under the sanitizers.
+#if !defined(__clang__)  // clang has no such warning and warns about the name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <set>
 #include <string>

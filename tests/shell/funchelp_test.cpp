@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
-#include <set>
 #include <strings.h>
 
 #include "builtins/Mathfuncs.h"
@@ -175,52 +173,21 @@ TEST(FunctionHelpText, EscapesMarkupAndBreaksEveryKindOfLine) {
   }
 }
 
-// Built-ins of families that are not part of the program yet; an example that calls one of them
-// cannot parse until its family is registered. Each family's issue takes its names out.
-const std::set<std::string> kFamiliesNotBuilt = {
-    // Console.
-    "userinput", "print", "println", "cleartext",
-    // Plots.
-    "plotxy", "plot", "plottabs", "plotcurvecount", "plottitle", "plotcleartab", "plotcleartabs",
-    "plotclearcurve", "plotaxis", "plotview", "plotautoscale", "plotcurveparms",
-    // GPIB.
-    "gpibwritebin", "gpibreadbin", "gpibprintln", "gpibprint", "gpibreadln", "gpibread",
-    "gpibtimeout", "gpibboard", "gpibsta", "gpiberr",
-    // Serial ports.
-    "commopen", "commclose", "commwrite", "commreadln", "commread", "commlineterm", "commreadbin",
-    "commwritebin",
-    // UDP and TCP.
-    "udpcreate", "udpsendstring", "udpreceivestring", "udpsendbin", "udpreceivebin", "udpclose",
-    "tcpopen", "tcpclose", "tcpread", "tcpreadbin", "tcpsendbin", "tcpsend", "tcphasdata",
-    "tcpsettimeout",
-    // Dialog windows.
-    "loadgui", "panelname", "setproperty", "getproperty", "haschanged", "waitguievent"};
-
-// Whether the example calls a built-in that is still missing from the parser.
-bool CallsMissingFamily(const std::string& example, const TCreatorMap& creators) {
-  static const std::regex call("([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
-  for (std::sregex_iterator it(example.begin(), example.end(), call), end; it != end; ++it) {
-    const std::string name = (*it)[1];
-    if (kFamiliesNotBuilt.count(name) != 0 && creators.count(name.c_str()) == 0) return true;
-  }
-  return false;
-}
-
 // Every example parses with the main window's parser, so "Copy example" never hands the user a
 // syntax error.
 TEST_F(FunctionHelp, EveryExampleParsesWithTheMainParser) {
   int parsed = 0;
   for (const auto& [key, creator] : parser_.Creators) {
-    if (creator->Example == nullptr || CallsMissingFamily(creator->Example, parser_.Creators)) {
-      continue;
-    }
+    if (creator->Example == nullptr) continue;
     TShellParser parser(&globals_);
     parser.SetText(UnixLineEnds(creator->Example));
     EXPECT_TRUE(parser.ParseText(nullptr, nullptr))
         << creator->Name << ": " << creator->Example << "\n  " << parser.ErrorText;
     ++parsed;
   }
-  EXPECT_GE(parsed, 20);
+  // The examples of the standard, console, plot, instrument and dialog built-ins: one that is
+  // lost from its table, or a family left out of the main parser, shows here.
+  EXPECT_EQ(parsed, 61);
 }
 
 }  // namespace
