@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kGrid = kGridPixels;
 
-int32_t Saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Saturated(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Pixels of a cell line, in 64 bits: cells times 7 overflow 32 bits.
 int64_t Pixel(int32_t cell) { return int64_t{cell} * kGrid; }
