@@ -27,7 +27,7 @@ QPoint ToQt(TPoint p) { return {p.X, p.Y}; }
 
 // The object's pixels as a drawable rectangle, inside-out ones turned right.
 QRect DrawnRect(const TGridRect& r) {
-  const QPoint a = ToQt(TEditModel::HandlePoint(r, 0)), b = ToQt(TEditModel::HandlePoint(r, 7));
+  const QPoint a = ToQt(TDesignModel::HandlePoint(r, 0)), b = ToQt(TDesignModel::HandlePoint(r, 7));
   return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
 }

@@ -1,4 +1,4 @@
-// The GUI editor's window: draws the design that its editing model (Editmodel) places, moves,
+// The GUI editor's window: draws the design that its editing model (Designmodel) places, moves,
 // resizes, duplicates and deletes, opens the objects' parameter dialogs, tries the dialog out
 // with the real controls and saves it as a .gui file. Without its toolbar the same window is one
 // loaded runtime panel.
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "usergui/Editmodel.h"
+#include "usergui/Designmodel.h"
 
 class QPushButton;
 class QToolButton;
@@ -36,7 +36,7 @@ class TPaintBox : public QWidget {
 };
 
 // The window of the editing model: its toolbar, drawing area, dialogs and files.
-class TUserForm : public QWidget, public usergui::TEditModel {
+class TUserForm : public QWidget, public usergui::TDesignModel {
   Q_OBJECT
  public:
   explicit TUserForm(QWidget* owner);

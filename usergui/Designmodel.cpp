@@ -1,4 +1,4 @@
-#include "usergui/Editmodel.h"
+#include "usergui/Designmodel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,7 +46,7 @@ TReaction WithCursor(TCursor cursor, bool repaint = false) { return {repaint, cu
 
 // ---- geometry
 
-TPoint TEditModel::HandlePoint(const TGridRect& r, int i) {
+TPoint TDesignModel::HandlePoint(const TGridRect& r, int i) {
   const int64_t left = Pixel(r.Left), top = Pixel(r.Top);
   const int64_t x = left + (Pixel(r.Right) - left) * kHandles[i][0] / 2;
   const int64_t y = top + (Pixel(r.Bottom) - top) * kHandles[i][1] / 2;
@@ -54,7 +54,7 @@ TPoint TEditModel::HandlePoint(const TGridRect& r, int i) {
           static_cast<int32_t>(std::clamp<int64_t>(y, -kMaxPixels, kMaxPixels))};
 }
 
-int TEditModel::HitPart(const TEditObject& object, TPoint p) {
+int TDesignModel::HitPart(const TEditObject& object, TPoint p) {
   for (int i = 0; i < 8; ++i) {
     const TPoint h = HandlePoint(object.Rect, i);
     if (p.X >= h.X - 3 && p.X < h.X + 3 && p.Y >= h.Y - 3 && p.Y < h.Y + 3) return i;
@@ -67,13 +67,13 @@ int TEditModel::HitPart(const TEditObject& object, TPoint p) {
   return kMiss;
 }
 
-bool TEditModel::IsNear(const TEditObject& object, TPoint p) {
+bool TDesignModel::IsNear(const TEditObject& object, TPoint p) {
   const TGridRect& r = object.Rect;
   return p.X >= Pixel(r.Left) - 3 && p.X < Pixel(r.Right) + 3 && p.Y >= Pixel(r.Top) - 3 &&
          p.Y < Pixel(r.Bottom) + 3;
 }
 
-TCursor TEditModel::CursorOf(int part) {
+TCursor TDesignModel::CursorOf(int part) {
   switch (part) {
     case 0: case 7: return TCursor::SizeFDiag;
     case 2: case 5: return TCursor::SizeBDiag;
@@ -84,7 +84,7 @@ TCursor TEditModel::CursorOf(int part) {
   }
 }
 
-uint32_t TEditModel::NewId() const {
+uint32_t TDesignModel::NewId() const {
   std::set<uint32_t> used;
   for (const auto& o : Objects) used.insert(o->Id);
   uint32_t id = 1;
@@ -92,41 +92,41 @@ uint32_t TEditModel::NewId() const {
   return id;
 }
 
-bool TEditModel::Selected(const TEditObject* object) const {
+bool TDesignModel::Selected(const TEditObject* object) const {
   return std::find(Selection.begin(), Selection.end(), object) != Selection.end();
 }
 
-bool TEditModel::InBand(const TEditObject* object) const {
+bool TDesignModel::InBand(const TEditObject* object) const {
   return std::find(BandSet.begin(), BandSet.end(), object) != BandSet.end();
 }
 
 // ---- modes
 
-void TEditModel::SetMode(TMode mode) {
+void TDesignModel::SetMode(TMode mode) {
   Mode = mode;
   ModeChanged();
 }
 
-void TEditModel::LeaveMode() {
+void TDesignModel::LeaveMode() {
   Selection.clear();
   BandSet.clear();
   creator_ = nullptr;
   SetMode(ModeIdle);
 }
 
-void TEditModel::StartTest() {
+void TDesignModel::StartTest() {
   Selection.clear();
   BandSet.clear();
   SetMode(ModeTest);
 }
 
-void TEditModel::EndTest() { SetMode(ModeIdle); }
+void TDesignModel::EndTest() { SetMode(ModeIdle); }
 
-void TEditModel::StartRuntime() { SetMode(ModeRuntime); }
+void TDesignModel::StartRuntime() { SetMode(ModeRuntime); }
 
 // ---- commands
 
-bool TEditModel::BeginAddObject(int type, TPoint mouse) {
+bool TDesignModel::BeginAddObject(int type, TPoint mouse) {
   if (type < 0 || type >= kControlTypeCount || (Mode != ModeIdle && Mode != ModeSelected)) {
     return false;
   }
@@ -138,12 +138,12 @@ bool TEditModel::BeginAddObject(int type, TPoint mouse) {
   return true;
 }
 
-void TEditModel::CancelAddObject() {
+void TDesignModel::CancelAddObject() {
   creator_ = nullptr;
   SetMode(ModeIdle);
 }
 
-void TEditModel::PlaceNewObject(TPoint p) {
+void TDesignModel::PlaceNewObject(TPoint p) {
   std::unique_ptr<TEditObject> object = creator_->CreateObject();
   const TGridSize size = creator_->GetDefaultSize();
   object->Id = NewId();
@@ -156,7 +156,7 @@ void TEditModel::PlaceNewObject(TPoint p) {
   SetMode(ModeIdle);
 }
 
-bool TEditModel::DeleteSelection() {
+bool TDesignModel::DeleteSelection() {
   if (Mode != ModeSelected) return false;
   std::erase_if(Objects, [this](const auto& o) { return Selected(o.get()); });
   Selection.clear();
@@ -164,7 +164,7 @@ bool TEditModel::DeleteSelection() {
   return true;
 }
 
-bool TEditModel::DuplicateSelection() {
+bool TDesignModel::DuplicateSelection() {
   if (Mode != ModeSelected || Selection.empty()) return false;
   int64_t next = 1;
   for (const auto& o : Objects) next = std::max<int64_t>(next, o->Id);
@@ -187,7 +187,7 @@ bool TEditModel::DuplicateSelection() {
   return true;
 }
 
-bool TEditModel::MoveSelection(TPoint p) {
+bool TDesignModel::MoveSelection(TPoint p) {
   const TPoint cell = Cell(p);
   if (cell == start_) return false;
   const int64_t dx = int64_t{cell.X} - start_.X;
@@ -199,7 +199,7 @@ bool TEditModel::MoveSelection(TPoint p) {
 
 // ---- gestures
 
-void TEditModel::Drag(TPoint p) {
+void TDesignModel::Drag(TPoint p) {
   TGridRect& r = dragged_->Rect;
   if (hitPart_ == kBody) {
     r = savedRect_;
@@ -213,7 +213,7 @@ void TEditModel::Drag(TPoint p) {
   if (part == 5 || part == 6 || part == 7) r.Bottom = Cell(p.Y);
 }
 
-TReaction TEditModel::HoverAt(TPoint p) {
+TReaction TDesignModel::HoverAt(TPoint p) {
   TReaction reaction = WithCursor(TCursor::Arrow);
   for (const auto& o : Objects) {
     const bool near = IsNear(*o, p);
@@ -224,7 +224,7 @@ TReaction TEditModel::HoverAt(TPoint p) {
   return reaction;
 }
 
-void TEditModel::UpdateBand(TPoint p) {
+void TDesignModel::UpdateBand(TPoint p) {
   bandEnd_ = p;
   const int32_t left = Cell(std::min(start_.X, p.X)), right = Cell(std::max(start_.X, p.X));
   const int32_t top = Cell(std::min(start_.Y, p.Y)), bottom = Cell(std::max(start_.Y, p.Y));
@@ -237,7 +237,7 @@ void TEditModel::UpdateBand(TPoint p) {
   }
 }
 
-TReaction TEditModel::PressIdle(TPoint p) {
+TReaction TDesignModel::PressIdle(TPoint p) {
   for (const auto& o : Objects) {
     const int part = HitPart(*o, p);
     if (part == kMiss) continue;
@@ -255,7 +255,7 @@ TReaction TEditModel::PressIdle(TPoint p) {
   return {};
 }
 
-TReaction TEditModel::PressSelected(const TPress& press) {
+TReaction TDesignModel::PressSelected(const TPress& press) {
   const TPoint p = press.At;
   if (press.Double && Selection.size() == 1 && HitPart(*Selection[0], p) != kMiss) {
     TEditObject* object = Selection[0];
@@ -277,7 +277,7 @@ TReaction TEditModel::PressSelected(const TPress& press) {
   return reaction;
 }
 
-TReaction TEditModel::Press(const TPress& press) {
+TReaction TDesignModel::Press(const TPress& press) {
   const bool leftOnly = press.Left && press.OnlyButton;
   switch (Mode) {
     case ModeIdle:
@@ -296,7 +296,7 @@ TReaction TEditModel::Press(const TPress& press) {
   }
 }
 
-TReaction TEditModel::Move(TPoint p, bool leftHeld) {
+TReaction TDesignModel::Move(TPoint p, bool leftHeld) {
   switch (Mode) {
     case ModeIdle:
       return HoverAt(p);
@@ -334,7 +334,7 @@ TReaction TEditModel::Move(TPoint p, bool leftHeld) {
   }
 }
 
-TReaction TEditModel::ReleasePressedObject(TPoint p) {
+TReaction TDesignModel::ReleasePressedObject(TPoint p) {
   const auto hit = std::find_if(Objects.begin(), Objects.end(),
                                 [&](const auto& o) { return HitPart(*o, p) != kMiss; });
   if (hit == Objects.end()) {
@@ -347,7 +347,7 @@ TReaction TEditModel::ReleasePressedObject(TPoint p) {
   return Repainted();
 }
 
-TReaction TEditModel::Release(TPoint p) {
+TReaction TDesignModel::Release(TPoint p) {
   switch (Mode) {
     case ModePressedObject:
       return ReleasePressedObject(p);
@@ -374,7 +374,7 @@ TReaction TEditModel::Release(TPoint p) {
   }
 }
 
-TReaction TEditModel::Leave() {
+TReaction TDesignModel::Leave() {
   if (Mode == ModePlacing) {
     CancelAddObject();
     return Repainted();

@@ -45,7 +45,7 @@ struct TReaction {
   TEditObject* EditParameters = nullptr;  // open this object's parameter dialog
 };
 
-class TEditModel : public TGuiObjectList {
+class TDesignModel : public TGuiObjectList {
  public:
   enum TMode {
     ModeIdle = 0,

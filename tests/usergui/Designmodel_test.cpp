@@ -1,4 +1,4 @@
-#include "usergui/Editmodel.h"
+#include "usergui/Designmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@ inline void PrintTo(const TGridRect& r, std::ostream* os) {
 
 namespace {
 
-using TMode = TEditModel::TMode;
+using TMode = TDesignModel::TMode;
 
 // Keeps every mode the model passes through, as the window's toolbar follows them.
-class TRecordingModel : public TEditModel {
+class TRecordingModel : public TDesignModel {
  public:
   std::vector<TMode> Modes;
 
@@ -97,7 +97,7 @@ TEST_F(EditModel, HitPartsNearnessAndCursors) {
     TCursor cursor;  // while idle
   };
   using enum TCursor;
-  constexpr int kBody = TEditModel::kBody, kMiss = TEditModel::kMiss;
+  constexpr int kBody = TDesignModel::kBody, kMiss = TDesignModel::kMiss;
   const TGridRect a{10, 10, 20, 14};
   const TGridRect inverted{20, 14, 10, 10};
   const TGridRect plane{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -131,8 +131,8 @@ TEST_F(EditModel, HitPartsNearnessAndCursors) {
     model.Objects.push_back(EditObjectCreators[0]->CreateObject());
     TEditObject& object = *model.Objects.back();
     object.Rect = c.rect;
-    EXPECT_EQ(TEditModel::HitPart(object, c.p), c.part);
-    EXPECT_EQ(TEditModel::IsNear(object, c.p), c.near);
+    EXPECT_EQ(TDesignModel::HitPart(object, c.p), c.part);
+    EXPECT_EQ(TDesignModel::IsNear(object, c.p), c.near);
     EXPECT_EQ(model.Move(c.p, false).Cursor, c.cursor);
     EXPECT_EQ(object.Hover, c.near);
   }
@@ -143,11 +143,11 @@ TEST_F(EditModel, HandlesLieOnTheCornersAndHalves) {
                               {140, 84}, {70, 98}, {105, 98}, {140, 98}};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(TEditModel::HandlePoint({10, 10, 20, 14}, i), expected[i]);
+    EXPECT_EQ(TDesignModel::HandlePoint({10, 10, 20, 14}, i), expected[i]);
   }
   // Halves of an odd width are truncated toward zero, also on an inside-out object.
-  EXPECT_EQ(TEditModel::HandlePoint({0, 0, 1, 1}, 1), (TPoint{3, 0}));
-  EXPECT_EQ(TEditModel::HandlePoint({1, 1, 0, 0}, 3), (TPoint{7, 4}));
+  EXPECT_EQ(TDesignModel::HandlePoint({0, 0, 1, 1}, 1), (TPoint{3, 0}));
+  EXPECT_EQ(TDesignModel::HandlePoint({1, 1, 0, 0}, 3), (TPoint{7, 4}));
 }
 
 TEST_F(EditModel, NewIdsAreTheSmallestFreePositiveOnes) {
@@ -176,7 +176,7 @@ TEST_F(EditModel, GesturesWalkTheModes) {
     std::vector<uint32_t> selection;
     uint32_t opened = 0;             // the object whose parameters a double click opens
   };
-  using M = TEditModel;
+  using M = TDesignModel;
   const TGridRect a{10, 10, 20, 14};
   const Case cases[] = {
       {"a click selects", {{Down, {100, 84}}, {Up, {100, 84}}},
@@ -263,7 +263,7 @@ TEST_F(EditModel, GesturesWalkTheModes) {
     EXPECT_EQ(At(0).Rect, c.a);
     EXPECT_EQ(At(1).Rect, (TGridRect{30, 10, 40, 14})) << "B stays";
     EXPECT_EQ(IdsOf(model_->Selection), c.selection);
-    EXPECT_TRUE(model_->BandSet.empty() || model_->Mode == TEditModel::ModeBand);
+    EXPECT_TRUE(model_->BandSet.empty() || model_->Mode == TDesignModel::ModeBand);
     EXPECT_EQ(opened, c.opened);
   }
 }
@@ -280,7 +280,7 @@ TEST_F(EditModel, TheFirstListedObjectTakesAPress) {
 TEST_F(EditModel, ABandHoldsWhatLiesWhollyInsideWhileItIsDragged) {
   Send({Down, {63, 63}});
   Send({Drag, {66, 65}});
-  EXPECT_EQ(model_->Mode, TEditModel::ModeBand);
+  EXPECT_EQ(model_->Mode, TDesignModel::ModeBand);
   EXPECT_EQ(model_->BandEnd(), (TPoint{66, 65}));
   EXPECT_TRUE(Send({Drag, {290, 100}}).Repaint);
   EXPECT_EQ(IdsOf(model_->BandSet), (std::vector<uint32_t>{1, 2}));
@@ -323,7 +323,7 @@ TEST_F(EditModel, HoveringShowsHandlesAndRepaintsOnlyOnChange) {
 
 TEST_F(EditModel, PlacingANewObject) {
   EXPECT_TRUE(model_->BeginAddObject(int(TControlType::Label), {40, 50}));
-  EXPECT_EQ(model_->Mode, TEditModel::ModePlacing);
+  EXPECT_EQ(model_->Mode, TDesignModel::ModePlacing);
   EXPECT_EQ(model_->CreatorType(), 0);
   EXPECT_EQ(model_->Creator(), EditObjectCreators[0]);
   EXPECT_EQ(model_->PreviewAt(), (TPoint{40, 50}));
@@ -333,7 +333,7 @@ TEST_F(EditModel, PlacingANewObject) {
   ASSERT_EQ(Ids(), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(At(2).Rect, (TGridRect{2, 2, 22, 4})) << "the mouse cell and the default size";
   EXPECT_EQ(At(2).GetTypeId(), TControlType::Label);
-  EXPECT_EQ(model_->Mode, TEditModel::ModeIdle);
+  EXPECT_EQ(model_->Mode, TDesignModel::ModeIdle);
   EXPECT_EQ(model_->Creator(), nullptr);
 
   // Left of the origin the cell is truncated toward zero.
@@ -348,7 +348,7 @@ TEST_F(EditModel, PlacingANewObject) {
     ASSERT_TRUE(model_->BeginAddObject(int(TControlType::Edit), {}));
     model_->Modes.clear();
     for (const TEvent& e : events) EXPECT_TRUE(Send(e).Repaint);
-    EXPECT_EQ(model_->Modes, std::vector<TMode>{TEditModel::ModeIdle});
+    EXPECT_EQ(model_->Modes, std::vector<TMode>{TDesignModel::ModeIdle});
     EXPECT_EQ(model_->Creator(), nullptr);
     EXPECT_EQ(model_->Objects.size(), 4u);
   }
@@ -375,7 +375,7 @@ TEST_F(EditModel, NewObjectsStartOnlyWhenIdleOrSelecting) {
     for (const TEvent& e : c.before) Send(e);
     const TMode mode = model_->Mode;
     EXPECT_EQ(model_->BeginAddObject(c.type, {}), c.begins);
-    EXPECT_EQ(model_->Mode, c.begins ? TEditModel::ModePlacing : mode);
+    EXPECT_EQ(model_->Mode, c.begins ? TDesignModel::ModePlacing : mode);
     EXPECT_TRUE(!c.begins || model_->Selection.empty());
   }
   model_->StartTest();
@@ -392,7 +392,7 @@ TEST_F(EditModel, DeletingFreesTheIdsAndEmptiesTheSelection) {
   ASSERT_TRUE(model_->DeleteSelection());
   EXPECT_EQ(Ids(), (std::vector<uint32_t>{2, 3}));
   EXPECT_TRUE(model_->Selection.empty());
-  EXPECT_EQ(model_->Modes, std::vector<TMode>{TEditModel::ModeIdle});
+  EXPECT_EQ(model_->Modes, std::vector<TMode>{TDesignModel::ModeIdle});
   EXPECT_EQ(model_->NewId(), 1u) << "the deleted object's id is free again";
   SelectAll();
   ASSERT_TRUE(model_->DeleteSelection());
@@ -412,7 +412,7 @@ TEST_F(EditModel, DuplicatesTakeTheNextIdsAndFollowTheMouse) {
   EXPECT_EQ(IdsOf(model_->Selection), (std::vector<uint32_t>{8, 9}));
   EXPECT_EQ(static_cast<TButtonObject&>(At(3)).Caption, "B");
   EXPECT_EQ(At(3).Rect, At(1).Rect) << "the copies lie over the originals";
-  EXPECT_EQ(model_->Modes, std::vector<TMode>{TEditModel::ModeMovingSelection});
+  EXPECT_EQ(model_->Modes, std::vector<TMode>{TDesignModel::ModeMovingSelection});
   // Their top-left corner jumps to the mouse cell and follows it.
   EXPECT_TRUE(Send({Hover, {14, 140}}).Repaint);
   EXPECT_EQ(At(2).Rect, (TGridRect{2, 20, 12, 24}));
@@ -422,7 +422,7 @@ TEST_F(EditModel, DuplicatesTakeTheNextIdsAndFollowTheMouse) {
   Send({Down, {21, 147}});
   EXPECT_EQ(Send({Up, {21, 147}}).Cursor, TCursor::Arrow);
   EXPECT_EQ(At(2).Rect, (TGridRect{3, 21, 13, 25}));
-  EXPECT_EQ(model_->Mode, TEditModel::ModeSelected);
+  EXPECT_EQ(model_->Mode, TDesignModel::ModeSelected);
 
   // Past the largest id the copies take free ids instead of wrapping onto used ones.
   Fresh();
@@ -438,7 +438,7 @@ TEST_F(EditModel, SelectionMovesSaturateFarOut) {
   model_->Objects.clear();
   Add({INT32_MAX - 2, 0, INT32_MAX, 2}, 1);
   model_->Selection = {&At(0)};  // out of a band's reach
-  model_->Mode = TEditModel::ModeSelected;
+  model_->Mode = TDesignModel::ModeSelected;
   ASSERT_TRUE(model_->DuplicateSelection());
   Send({Hover, {INT32_MAX, 0}});  // cell INT32_MAX / 7, far left of the copy
   EXPECT_EQ(At(1).Rect, (TGridRect{INT32_MAX / 7, 0, INT32_MAX / 7 + 2, 2}));
@@ -455,9 +455,9 @@ TEST_F(EditModel, TestModeAndRuntimePanelsIgnoreTheMouse) {
   model_->StartTest();
   EXPECT_TRUE(model_->Selection.empty());
   EXPECT_TRUE(model_->BandSet.empty());
-  for (TMode mode : {TEditModel::ModeTest, TEditModel::ModeRuntime}) {
+  for (TMode mode : {TDesignModel::ModeTest, TDesignModel::ModeRuntime}) {
     SCOPED_TRACE(mode);
-    if (mode == TEditModel::ModeRuntime) model_->StartRuntime();
+    if (mode == TDesignModel::ModeRuntime) model_->StartRuntime();
     EXPECT_EQ(model_->Mode, mode);
     EXPECT_FALSE(model_->TakesMouse());
     for (const TEvent& e : {TEvent{Hover, {100, 84}}, TEvent{Down, {100, 84}},
@@ -483,7 +483,7 @@ TEST_F(EditModel, LeavingAModeDropsEverySet) {
   model_->LeaveMode();
   EXPECT_TRUE(model_->BandSet.empty());
   EXPECT_TRUE(model_->Selection.empty());
-  EXPECT_EQ(model_->Mode, TEditModel::ModeIdle);
+  EXPECT_EQ(model_->Mode, TDesignModel::ModeIdle);
   EXPECT_TRUE(model_->TakesMouse());
 }
 
