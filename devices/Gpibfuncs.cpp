@@ -9,6 +9,7 @@
 #include "builtins/Argnodes.h"
 #include "devices/Commparser.h"
 #include "devices/Gpibdriver.h"
+#include "devices/Handletable.h"
 
 namespace TolvoParser {
 
@@ -30,6 +31,12 @@ constexpr double kHighestBoard = 20;
 
 bool Failed(int32_t status) { return (status & kGpibErr) != 0; }
 
+// The descriptors by primary address, -1 where none is open; closing takes the device offline.
+struct TTakeOffline {
+  void operator()(int32_t ud) const { GpibOnl(ud, 0); }
+};
+constexpr THandleTable<int32_t, kGpibAddresses, -1, TTakeOffline> Descriptors(GpibDevices);
+
 // The byte count the driver reported for a read of count bytes: a driver that reports more than
 // it was asked for cannot make us copy past the buffer.
 long ReadCount(long count) { return std::clamp(GpibCount(), 0L, count); }
@@ -37,7 +44,7 @@ long ReadCount(long count) { return std::clamp(GpibCount(), 0L, count); }
 // The device at pad, opened when needed; negative when there is none.
 int32_t Device(int pad) {
   OpenGpibDevice(pad);
-  return GpibDevices[pad];
+  return Descriptors[pad];
 }
 
 // Reads at most count bytes as a text; the empty text on an error or a time-out.
@@ -55,17 +62,11 @@ void ResetGpibDevices() {
   GpibConfig(GpibBoardIndex, kAutoPollOption, 0);
 }
 
-void CloseGpibDevices() {
-  for (int32_t& ud : GpibDevices) {
-    if (ud == -1) continue;
-    GpibOnl(ud, 0);
-    ud = -1;
-  }
-}
+void CloseGpibDevices() { Descriptors.CloseAll(); }
 
 void OpenGpibDevice(int pad) {
-  if (GpibDevices[pad] != -1) return;
-  GpibDevices[pad] = GpibDev(GpibBoardIndex, pad, kNoSecondaryAddress, kDefaultTimeout,
+  if (Descriptors[pad] != -1) return;
+  Descriptors[pad] = GpibDev(GpibBoardIndex, pad, kNoSecondaryAddress, kDefaultTimeout,
                              kEoiOnLastByte, kNoEndOfString);
 }
 
