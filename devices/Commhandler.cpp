@@ -458,18 +458,8 @@ void TLineTerm::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TReadCommBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TReadCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1])) {
-    return info->SetError("CommReadBin: Second parameter is not an array");
-  }
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "CommReadBin: Second parameter is not an array")) return;
   if (!InByteRange(Arg(0))) return info->SetError("CommReadBin: Illegal port number");
   WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
     TArrayEntry* array = BoundArray(Args[1]);
@@ -483,14 +473,8 @@ void TReadCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TWriteCommBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TWriteCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1])) {
-    return info->SetError("CommWriteBin: Second parameter is not an array");
-  }
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "CommWriteBin: Second parameter is not an array")) return;
   if (!InByteRange(Arg(0))) return info->SetError("CommWriteBin: Illegal comm port number");
   WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
     const TArrayEntry* array = BoundArray(Args[1]);

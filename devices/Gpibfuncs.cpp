@@ -103,13 +103,13 @@ void TGpibPrintOf<N>::Evaluate(TCalcInfo* info, TReturnValue* result) {
 template class TGpibPrintOf<2>;
 template class TGpibPrintOf<3>;
 
-bool TGPIBWriteBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TGPIBWriteBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
-  if (!IsArrayVariable(Args[1])) return info->SetError("GPIBWriteBin: Second parameter is not an array");
   int pad = 0;
-  if (!EvaluateAll(info, result) || !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) return;
+  if (!EvaluateBinArgs(info, result, "GPIBWriteBin: Second parameter is not an array") ||
+      !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) {
+    return;
+  }
   const int32_t ud = Device(pad);
   TArrayEntry* array = BoundArray(Args[1]);
   if (ud < 0 || array == nullptr) return;
@@ -120,18 +120,14 @@ void TGPIBWriteBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(Failed(GpibWrt(ud, bytes.data(), static_cast<long>(bytes.size()))) ? 0 : -1);
 }
 
-bool TGPIBReadBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TGPIBReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
-  if (!IsArrayVariable(Args[1])) return info->SetError("GPIBReadBin: Second parameter is not an array");
   int pad = 0;
   // The id message is the writing built-in's, as programs have always seen it.
-  if (!EvaluateAll(info, result) || !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) return;
+  if (!EvaluateBinArgs(info, result, "GPIBReadBin: Second parameter is not an array") ||
+      !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) {
+    return;
+  }
   const int32_t ud = Device(pad);
   TArrayEntry* array = BoundArray(Args[1]);
   if (ud < 0 || array == nullptr) return;

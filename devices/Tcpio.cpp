@@ -252,17 +252,11 @@ void TTCPClientRead::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (NextPackage(ClientOf(Arg(0)), info, &package)) result->SetString(package.Text());
 }
 
-bool TTCPClientReadBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TTCPClientReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
-  if (!IsArrayVariable(Args[1]))
-    return info->SetError("tcpreadbin: Second parameter is not an array");
+  if (!EvaluateBinArgs(info, result, "tcpreadbin: Second parameter is not an array",
+                       TArrayCheck::AfterArguments)) {
+    return;
+  }
   TArrayEntry* array = BoundArray(Args[1]);
   TRecPackage package;
   // On a time-out the array keeps what it held.
@@ -270,13 +264,11 @@ void TTCPClientReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   StoreBytes(array, package.Data(), static_cast<size_t>(package.Length()));
 }
 
-bool TTCPClientSendBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TTCPClientSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
-  if (!IsArrayVariable(Args[1]))
-    return info->SetError("tcpsendbin: Second parameter is not an array");
+  if (!EvaluateBinArgs(info, result, "tcpsendbin: Second parameter is not an array",
+                       TArrayCheck::AfterArguments)) {
+    return;
+  }
   TTCPClient* client = ClientOf(Arg(0));
   if (client == nullptr) return;
   const std::vector<uint8_t> bytes = ArrayBytes(BoundArray(Args[1]));

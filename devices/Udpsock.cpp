@@ -169,13 +169,8 @@ void TUdpReceiveString::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TUdpSendBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TUdpSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1]))
-    return info->SetError("udpsendbin: Second parameter is not an array");
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "udpsendbin: Second parameter is not an array")) return;
   WithSocket(IntArg(0), kSendBinErrors, info, [&](TUdpSocket& socket) {
     const TArrayEntry* array = BoundArray(Args[1]);
     if (array == nullptr) return;
@@ -184,18 +179,8 @@ void TUdpSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TUdpReceiveBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TUdpReceiveBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1])) {
-    return info->SetError("udpreceivebin: Second parameter is not an array");
-  }
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "udpreceivebin: Second parameter is not an array")) return;
   const int32_t handle = IntArg(0);
   WithSocket(handle, kReceiveBinErrors, info, [&](TUdpSocket& socket) {
     const std::string datagram = WaitForDatagram(socket, handle, info);
