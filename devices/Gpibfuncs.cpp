@@ -113,10 +113,7 @@ void TGPIBWriteBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int32_t ud = Device(pad);
   TArrayEntry* array = BoundArray(Args[1]);
   if (ud < 0 || array == nullptr) return;
-  std::vector<unsigned char> bytes(array->Length);
-  for (int i = 0; i < array->Length; ++i) {
-    bytes[i] = static_cast<unsigned char>(platform::DoubleToInt32(array->GetAt(i)) & 0xFF);
-  }
+  const std::vector<uint8_t> bytes = ArrayBytes(array);
   result->SetNumber(Failed(GpibWrt(ud, bytes.data(), static_cast<long>(bytes.size()))) ? 0 : -1);
 }
 
