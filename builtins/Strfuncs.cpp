@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "builtins/Argnodes.h"
 #include "builtins/Match.h"
@@ -114,9 +113,7 @@ void TXorStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TDezHex::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", static_cast<uint32_t>(IntArg(0)));
-  result->SetString(text);
+  result->SetString(platform::HexText(static_cast<uint32_t>(IntArg(0))));
 }
 
 void THexDez::Evaluate(TCalcInfo* info, TReturnValue* result) {

@@ -8,13 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "builtins/Argnodes.h"
 #include "devices/Commparser.h"
+#include "devices/Handletable.h"
+#include "platform/Convert.h"
 #include "platform/Fdwait.h"
 #include "platform/Serialspeed.h"
 
@@ -23,8 +24,8 @@ namespace TolvoParser {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && platform::IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && platform::IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -90,7 +91,7 @@ bool ReadKey(std::string_view key, std::string_view value, TSerialSettings& s) {
 bool ReadKeys(std::string_view text, TSerialSettings& s) {
   while (!(text = Trim(text)).empty()) {
     size_t end = 0;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    while (end < text.size() && !platform::IsSpace(text[end])) ++end;
     const std::string_view item = text.substr(0, end);
     text.remove_prefix(end);
     const size_t equals = item.find('=');
@@ -139,11 +140,11 @@ bool ReadShortForm(std::string_view text, TSerialSettings& s) {
 std::optional<TSerialSettings> ParseSerialDescription(std::string_view text) {
   std::string lower(Trim(text));
   std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                 [](char c) { return static_cast<char>(platform::ToLower(c)); });
   std::string_view rest = lower;
   if (rest.starts_with("com")) {
     size_t i = 3;
-    while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i]))) ++i;
+    while (i < rest.size() && platform::IsDigit(rest[i])) ++i;
     if (i > 3 && i < rest.size() && rest[i] == ':') rest = Trim(rest.substr(i + 1));
   }
   TSerialSettings s;
@@ -361,23 +362,24 @@ std::string CText(const TReturnValue& value) {
   return text;
 }
 
-bool ValidPort(int32_t port) { return port >= 0 && port < kCommSlots; }
+// The open ports by port number.
+constexpr THandleTable Ports(CommHandlers);
 
 // The port checks of commopen and commclose.
 bool CheckPortNumber(int32_t port, TCalcInfo* info) {
-  if (ValidPort(port)) return true;
+  if (Ports.Holds(port)) return true;
   info->SetError("Illegal port number");
   return false;
 }
 
 // The port checks of the others: the handler of an open port, or null with the error.
 TCommHandler* CheckPortOpen(int32_t port, TCalcInfo* info) {
-  if (!ValidPort(port)) {
+  if (!Ports.Holds(port)) {
     info->SetError("OpenComm: Illegal port number");
     return nullptr;
   }
-  if (CommHandlers[port] == nullptr) info->SetError("Port has not been opened");
-  return CommHandlers[port];
+  if (Ports[port] == nullptr) info->SetError("Port has not been opened");
+  return Ports[port];
 }
 
 // Runs work on the handler of an open port under the port's lock, or gives the port's error.
@@ -401,12 +403,11 @@ void TOpenComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int32_t timeout = IntArg(2);
   if (!CheckPortNumber(port, info)) return;
   std::lock_guard lock(CommLocks[port]);
-  delete CommHandlers[port];
-  CommHandlers[port] = nullptr;
+  Ports.Close(port);
   auto handler = std::make_unique<TCommHandler>(
       static_cast<uint32_t>(port) + 1, CText(ArgValues[1]), timeout / 10, 0, timeout, true);
   if (!handler->Open()) return;
-  CommHandlers[port] = handler.release();
+  Ports[port] = handler.release();
   result->SetNumber(1);
 }
 
@@ -416,8 +417,7 @@ void TCloseComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int32_t port = IntArg(0);
   if (!CheckPortNumber(port, info)) return;
   std::lock_guard lock(CommLocks[port]);
-  delete CommHandlers[port];
-  CommHandlers[port] = nullptr;
+  Ports.Close(port);
 }
 
 void TWriteComm::Evaluate(TCalcInfo* info, TReturnValue* result) {
@@ -458,18 +458,8 @@ void TLineTerm::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TReadCommBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TReadCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1])) {
-    return info->SetError("CommReadBin: Second parameter is not an array");
-  }
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "CommReadBin: Second parameter is not an array")) return;
   if (!InByteRange(Arg(0))) return info->SetError("CommReadBin: Illegal port number");
   WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
     TArrayEntry* array = BoundArray(Args[1]);
@@ -483,14 +473,8 @@ void TReadCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TWriteCommBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TWriteCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1])) {
-    return info->SetError("CommWriteBin: Second parameter is not an array");
-  }
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "CommWriteBin: Second parameter is not an array")) return;
   if (!InByteRange(Arg(0))) return info->SetError("CommWriteBin: Illegal comm port number");
   WithOpenPort(IntArg(0), info, [&](TCommHandler& handler) {
     const TArrayEntry* array = BoundArray(Args[1]);
@@ -501,16 +485,6 @@ void TWriteCommBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
 }
 
 namespace {
-
-// A port lives at most until the end of the run that opened it.
-void ClosePort(int slot) {
-  delete CommHandlers[slot];
-  CommHandlers[slot] = nullptr;
-}
-
-void CloseAllPorts() {
-  for (int slot = 0; slot < kCommSlots; ++slot) ClosePort(slot);
-}
 
 constexpr const char* kSeeOpen = "commopen(portno;descr;timeout)";
 
@@ -547,7 +521,9 @@ constexpr TCommRow kSerialRows[] = {
 
 }  // namespace
 
-const TCommFamily SerialFamily = {
-    .Rows = kSerialRows, .EndOfRun = ClosePort, .ShutDown = CloseAllPorts};
+// A port lives at most until the end of the run that opened it.
+const TCommFamily SerialFamily = {.Rows = kSerialRows,
+                                  .EndOfRun = [](int slot) { Ports.Close(slot); },
+                                  .ShutDown = [] { Ports.CloseAll(); }};
 
 }  // namespace TolvoParser

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builtins/Builtin.h"
+#include "devices/Binbuiltin.h"
 #include "devices/Commfamily.h"
 
 namespace TolvoParser {
@@ -140,17 +141,15 @@ class TLineTerm : public TBuiltin<2> {
 };
 
 // commreadbin(portno;arr[];c): up to c bytes as the array's elements; 1 when any came, else 0.
-class TReadCommBin : public TBuiltin<3> {
+class TReadCommBin : public TBinBuiltin<TBuiltin<3>, TBytesWay::Received> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // commwritebin(portno;arr[]): each element's integer modulo 256 as one byte; 0.
-class TWriteCommBin : public TBuiltin<2> {
+class TWriteCommBin : public TBinBuiltin<TBuiltin<2>, TBytesWay::Sent> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // The eight rows and the closing of every port after each run.

@@ -32,8 +32,9 @@ extern const char CategoryNetIO[];
 // The creators of every registered family in row order; owned here, shared by all parsers.
 extern std::vector<TFunctionCreatorBase*> CommFunctionTable;
 
-// Entry i guards slot i of CommHandlers, UdpSockets and TcpClients. Re-entrant: a built-in that
-// holds it may call code that takes it again.
+// The tables of what programs have open; each family works on its own through a THandleTable
+// (Handletable.h). Entry i of CommLocks guards slot i of CommHandlers, UdpSockets and TcpClients.
+// Re-entrant: a built-in that holds it may call code that takes it again.
 extern std::recursive_mutex CommLocks[kCommSlots];
 extern TCommHandler* CommHandlers[kCommSlots];  // null: port not open
 extern TUdpSocket* UdpSockets[kCommSlots];      // null: no socket

@@ -9,6 +9,7 @@
 #include "builtins/Argnodes.h"
 #include "devices/Commparser.h"
 #include "devices/Gpibdriver.h"
+#include "devices/Handletable.h"
 
 namespace TolvoParser {
 
@@ -30,6 +31,12 @@ constexpr double kHighestBoard = 20;
 
 bool Failed(int32_t status) { return (status & kGpibErr) != 0; }
 
+// The descriptors by primary address, -1 where none is open; closing takes the device offline.
+struct TTakeOffline {
+  void operator()(int32_t ud) const { GpibOnl(ud, 0); }
+};
+constexpr THandleTable<int32_t, kGpibAddresses, -1, TTakeOffline> Descriptors(GpibDevices);
+
 // The byte count the driver reported for a read of count bytes: a driver that reports more than
 // it was asked for cannot make us copy past the buffer.
 long ReadCount(long count) { return std::clamp(GpibCount(), 0L, count); }
@@ -37,7 +44,7 @@ long ReadCount(long count) { return std::clamp(GpibCount(), 0L, count); }
 // The device at pad, opened when needed; negative when there is none.
 int32_t Device(int pad) {
   OpenGpibDevice(pad);
-  return GpibDevices[pad];
+  return Descriptors[pad];
 }
 
 // Reads at most count bytes as a text; the empty text on an error or a time-out.
@@ -55,17 +62,11 @@ void ResetGpibDevices() {
   GpibConfig(GpibBoardIndex, kAutoPollOption, 0);
 }
 
-void CloseGpibDevices() {
-  for (int32_t& ud : GpibDevices) {
-    if (ud == -1) continue;
-    GpibOnl(ud, 0);
-    ud = -1;
-  }
-}
+void CloseGpibDevices() { Descriptors.CloseAll(); }
 
 void OpenGpibDevice(int pad) {
-  if (GpibDevices[pad] != -1) return;
-  GpibDevices[pad] = GpibDev(GpibBoardIndex, pad, kNoSecondaryAddress, kDefaultTimeout,
+  if (Descriptors[pad] != -1) return;
+  Descriptors[pad] = GpibDev(GpibBoardIndex, pad, kNoSecondaryAddress, kDefaultTimeout,
                              kEoiOnLastByte, kNoEndOfString);
 }
 
@@ -102,35 +103,28 @@ void TGpibPrintOf<N>::Evaluate(TCalcInfo* info, TReturnValue* result) {
 template class TGpibPrintOf<2>;
 template class TGpibPrintOf<3>;
 
-bool TGPIBWriteBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TGPIBWriteBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
-  if (!IsArrayVariable(Args[1])) return info->SetError("GPIBWriteBin: Second parameter is not an array");
   int pad = 0;
-  if (!EvaluateAll(info, result) || !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) return;
+  if (!EvaluateBinArgs(info, result, "GPIBWriteBin: Second parameter is not an array") ||
+      !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) {
+    return;
+  }
   const int32_t ud = Device(pad);
   TArrayEntry* array = BoundArray(Args[1]);
   if (ud < 0 || array == nullptr) return;
-  std::vector<unsigned char> bytes(array->Length);
-  for (int i = 0; i < array->Length; ++i) {
-    bytes[i] = static_cast<unsigned char>(platform::DoubleToInt32(array->GetAt(i)) & 0xFF);
-  }
+  const std::vector<uint8_t> bytes = ArrayBytes(array);
   result->SetNumber(Failed(GpibWrt(ud, bytes.data(), static_cast<long>(bytes.size()))) ? 0 : -1);
-}
-
-bool TGPIBReadBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
 }
 
 void TGPIBReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   result->SetNumber(0);
-  if (!IsArrayVariable(Args[1])) return info->SetError("GPIBReadBin: Second parameter is not an array");
   int pad = 0;
   // The id message is the writing built-in's, as programs have always seen it.
-  if (!EvaluateAll(info, result) || !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) return;
+  if (!EvaluateBinArgs(info, result, "GPIBReadBin: Second parameter is not an array") ||
+      !CheckId(info, "GPIBWriteBin: Illegal GPIB id", pad)) {
+    return;
+  }
   const int32_t ud = Device(pad);
   TArrayEntry* array = BoundArray(Args[1]);
   if (ud < 0 || array == nullptr) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "builtins/Builtin.h"
+#include "devices/Binbuiltin.h"
 #include "devices/Commfamily.h"
 
 namespace TolvoParser {
@@ -30,16 +31,14 @@ class TGpibBuiltin : public TBuiltin<N> {
   bool CheckId(TCalcInfo* info, const char* message, int& pad);
 };
 
-class TGPIBWriteBin : public TGpibBuiltin<2> {
+class TGPIBWriteBin : public TBinBuiltin<TGpibBuiltin<2>, TBytesWay::Sent> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
-class TGPIBReadBin : public TGpibBuiltin<3> {
+class TGPIBReadBin : public TBinBuiltin<TGpibBuiltin<3>, TBytesWay::Received> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // gpibprintln and gpibprint write the whole text alike; gpibprint's count is evaluated only.

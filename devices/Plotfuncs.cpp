@@ -171,16 +171,16 @@ double TPlotView::Calc() {
 }
 
 double TAutoScale::Calc() {
-  const uint32_t flags = (uint32_t(IntArg(1)) & 0xFFFF) | (uint32_t(IntArg(2)) & 0xFFFF) << 16;
+  const uint32_t flags = PackField(kAutoX, IntArg(1)) | PackField(kAutoY, IntArg(2));
   PostPlot(UM_PLOT_AUTOSCALE, W(IntArg(0)), L(int32_t(flags)));
   platform::Sleep(kPlotPauseMs);
   return 1;
 }
 
 double TCurveParms::Calc() {
-  const uint32_t w = (uint32_t(IntArg(0)) & 0xFFFF) | (uint32_t(IntArg(1)) & 0xFFFF) << 16;
-  const uint32_t l = (uint32_t(IntArg(4)) & 0xFF) | (uint32_t(IntArg(2)) & 0xFF) << 8 |
-                     (uint32_t(IntArg(3)) & 0xFF) << 16;
+  const uint32_t w = PackField(kParmsTab, IntArg(0)) | PackField(kParmsCurve, IntArg(1));
+  const uint32_t l = PackField(kParmsWidth, IntArg(4)) | PackField(kParmsLines, IntArg(2)) |
+                     PackField(kParmsColour, IntArg(3));
   return PostPlot(UM_PLOT_SETCURVEPARMS, w, L(int32_t(l)));
 }
 

@@ -20,12 +20,30 @@ constexpr uint32_t UM_PLOT_CLEARCURVE = platform::WM_APP + 4;     // w tab, l cu
 constexpr uint32_t UM_PLOT_CLEARTAB = platform::WM_APP + 5;       // w tab
 constexpr uint32_t UM_PLOT_SETTITLE = platform::WM_APP + 6;       // w tab, block TTextBlock
 constexpr uint32_t UM_PLOT_SETAXISTITLES = platform::WM_APP + 7;  // w tab, block TPlotAxisTitles
-// w: bits 0-15 tab, 16-31 curve; l: bits 0-7 width, 8-15 lines, 16-23 colour index.
-constexpr uint32_t UM_PLOT_SETCURVEPARMS = platform::WM_APP + 8;
+constexpr uint32_t UM_PLOT_SETCURVEPARMS = platform::WM_APP + 8;  // w and l: bit fields below
 constexpr uint32_t UM_PLOT_SETVIEW = platform::WM_APP + 9;  // w tab, block TPlotViewRange or none
-// w tab; l: bits 0-15 x automatic, 16-31 y automatic.
-constexpr uint32_t UM_PLOT_AUTOSCALE = platform::WM_APP + 10;
+constexpr uint32_t UM_PLOT_AUTOSCALE = platform::WM_APP + 10;  // w tab; l: bit fields below
 constexpr uint32_t UM_PLOT_CLEARALL = platform::WM_APP + 11;
+
+// A bit field of a message word: Bits bits from bit Shift on.
+struct TPlotField {
+  int Shift;
+  int Bits;
+};
+// UM_PLOT_SETCURVEPARMS: w tab and curve; l line width, lines drawn (non-zero) and colour index.
+constexpr TPlotField kParmsTab{0, 16}, kParmsCurve{16, 16};
+constexpr TPlotField kParmsWidth{0, 8}, kParmsLines{8, 8}, kParmsColour{16, 8};
+// UM_PLOT_AUTOSCALE: l x and y scaled automatically (non-zero).
+constexpr TPlotField kAutoX{0, 16}, kAutoY{16, 16};
+
+// The low bits of a value in their field, to be or-ed into a word; and a field read back from a
+// word. The worker packs and the window unpacks through these alone.
+constexpr uint32_t PackField(TPlotField field, int32_t value) {
+  return (static_cast<uint32_t>(value) & ((1u << field.Bits) - 1)) << field.Shift;
+}
+constexpr uint32_t UnpackField(uint64_t word, TPlotField field) {
+  return static_cast<uint32_t>(word >> field.Shift) & ((1u << field.Bits) - 1);
+}
 
 // The points of one curve; the vectors move on to the window's curve without a copy.
 struct TPlotCurveData : platform::MessageBlock {

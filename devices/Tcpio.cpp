@@ -12,6 +12,7 @@
 
 #include "builtins/Argnodes.h"
 #include "devices/Commparser.h"
+#include "devices/Handletable.h"
 #include "platform/Fdwait.h"
 
 namespace TolvoParser {
@@ -198,6 +199,9 @@ namespace {
 // What tcpopen gives each client: the most one package holds.
 constexpr int kPackageSize = 2048;
 
+// The connections by handle number.
+constexpr THandleTable Clients(TcpClients);
+
 // The slot of a handle number, or -1: 0 up to below 50, compared before truncation.
 int HandleSlot(double handle) {
   return handle >= 0 && handle < kCommSlots ? static_cast<int>(handle) : -1;
@@ -205,7 +209,7 @@ int HandleSlot(double handle) {
 
 TTCPClient* ClientOf(double handle) {
   const int slot = HandleSlot(handle);
-  return slot < 0 ? nullptr : TcpClients[slot];
+  return slot < 0 ? nullptr : Clients[slot];
 }
 
 // The next package within the client's time-out; false (nothing taken) on time-out or break.
@@ -226,22 +230,18 @@ void TTCPClientOpen::Evaluate(TCalcInfo* info, TReturnValue* result) {
   auto client = std::make_unique<TTCPClient>(ArgValues[0].GetString(), ArgValues[1].GetString(),
                                              kPackageSize, &info->BreakRequested);
   if (!client->Connected()) return;
-  for (int slot = 0; slot < kCommSlots; ++slot) {
-    if (TcpClients[slot] == nullptr) {
-      TcpClients[slot] = client.release();
-      result->SetNumber(slot);
-      return;
-    }
-  }
+  const int slot = Clients.FirstFree();
+  if (slot < 0) return;
+  Clients[slot] = client.release();
+  result->SetNumber(slot);
 }
 
 void TTCPClientClose::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   if (RunStopped(info)) return;
   const int slot = HandleSlot(Arg(0));
-  if (slot < 0 || TcpClients[slot] == nullptr) return;
-  delete TcpClients[slot];
-  TcpClients[slot] = nullptr;
+  if (slot < 0 || Clients[slot] == nullptr) return;
+  Clients.Close(slot);
   result->SetNumber(1);
 }
 
@@ -252,17 +252,11 @@ void TTCPClientRead::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (NextPackage(ClientOf(Arg(0)), info, &package)) result->SetString(package.Text());
 }
 
-bool TTCPClientReadBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TTCPClientReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
-  if (!IsArrayVariable(Args[1]))
-    return info->SetError("tcpreadbin: Second parameter is not an array");
+  if (!EvaluateBinArgs(info, result, "tcpreadbin: Second parameter is not an array",
+                       TArrayCheck::AfterArguments)) {
+    return;
+  }
   TArrayEntry* array = BoundArray(Args[1]);
   TRecPackage package;
   // On a time-out the array keeps what it held.
@@ -270,13 +264,11 @@ void TTCPClientReadBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   StoreBytes(array, package.Data(), static_cast<size_t>(package.Length()));
 }
 
-bool TTCPClientSendBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TTCPClientSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
-  if (!IsArrayVariable(Args[1]))
-    return info->SetError("tcpsendbin: Second parameter is not an array");
+  if (!EvaluateBinArgs(info, result, "tcpsendbin: Second parameter is not an array",
+                       TArrayCheck::AfterArguments)) {
+    return;
+  }
   TTCPClient* client = ClientOf(Arg(0));
   if (client == nullptr) return;
   const std::vector<uint8_t> bytes = ArrayBytes(BoundArray(Args[1]));
@@ -312,16 +304,6 @@ void TTCPClientSetTimeout::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 namespace {
 
-// A connection lives at most until the end of the run that opened it.
-void CloseClient(int slot) {
-  delete TcpClients[slot];
-  TcpClients[slot] = nullptr;
-}
-
-void CloseAllClients() {
-  for (int slot = 0; slot < kCommSlots; ++slot) CloseClient(slot);
-}
-
 constexpr const char* kReadSeeAlso = "tcpsettimeout(),tcpsend()";
 
 // clang-format off
@@ -350,7 +332,9 @@ constexpr TCommRow kTcpRows[] = {
 
 }  // namespace
 
-const TCommFamily TcpFamily = {
-    .Rows = kTcpRows, .EndOfRun = CloseClient, .ShutDown = CloseAllClients};
+// A connection lives at most until the end of the run that opened it.
+const TCommFamily TcpFamily = {.Rows = kTcpRows,
+                               .EndOfRun = [](int slot) { Clients.Close(slot); },
+                               .ShutDown = [] { Clients.CloseAll(); }};
 
 }  // namespace TolvoParser

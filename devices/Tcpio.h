@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "builtins/Builtin.h"
+#include "devices/Binbuiltin.h"
 #include "devices/Commfamily.h"
 
 struct addrinfo;
@@ -133,18 +134,16 @@ class TTCPClientRead : public TBuiltin<1> {
 };
 
 // tcpreadbin(handle;arr[]): the next package's bytes as the array's elements; always 0.
-class TTCPClientReadBin : public TBuiltin<2> {
+class TTCPClientReadBin : public TBinBuiltin<TBuiltin<2>, TBytesWay::Received> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // tcpsendbin(handle;arr[]): each element's integer modulo 256 as one byte; the bytes sent, -1
 // when sending failed, 0 without a connection.
-class TTCPClientSendBin : public TBuiltin<2> {
+class TTCPClientSendBin : public TBinBuiltin<TBuiltin<2>, TBytesWay::Sent> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // tcpsend(handle;string): the bytes sent, -1 when sending failed, 0 without a connection.

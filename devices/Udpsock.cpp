@@ -10,6 +10,7 @@
 
 #include "builtins/Argnodes.h"
 #include "devices/Commparser.h"
+#include "devices/Handletable.h"
 #include "platform/Fdwait.h"
 #include "platform/System.h"
 
@@ -105,14 +106,15 @@ constexpr TUdpErrors kSendBinErrors = {"udpsendbin: Illegal handle value",
 constexpr TUdpErrors kReceiveBinErrors = {"udpreceivebin: Illegal handle value",
                                           "udpreceivebin: UDP socket has not been created"};
 
-bool ValidHandle(int32_t handle) { return handle >= 0 && handle < kCommSlots; }
+// The sockets by handle number (their time-outs stand beside them in UdpTimeouts).
+constexpr THandleTable Sockets(UdpSockets);
 
 // Runs work on the handle's socket under the handle's lock, or gives the built-in's error.
 template <class Work>
 void WithSocket(int32_t handle, const TUdpErrors& errors, TCalcInfo* info, Work work) {
-  if (!ValidHandle(handle)) return info->SetError(errors.IllegalHandle);
+  if (!Sockets.Holds(handle)) return info->SetError(errors.IllegalHandle);
   std::lock_guard lock(CommLocks[handle]);
-  TUdpSocket* socket = UdpSockets[handle];
+  TUdpSocket* socket = Sockets[handle];
   if (socket == nullptr) return info->SetError(errors.NotCreated);
   work(*socket);
 }
@@ -132,11 +134,11 @@ void TUdpCreate::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   if (RunStopped(info)) return;
   const int32_t handle = IntArg(0);
-  if (!ValidHandle(handle)) return info->SetError("udpcreate: Illegal handle value");
+  if (!Sockets.Holds(handle)) return info->SetError("udpcreate: Illegal handle value");
   std::lock_guard lock(CommLocks[handle]);
-  delete UdpSockets[handle];
+  Sockets.Close(handle);
   auto* socket = new TUdpSocket();
-  UdpSockets[handle] = socket;
+  Sockets[handle] = socket;
   socket->AddressText = ArgValues[1].GetString();
   socket->PortText = ArgValues[2].GetString();
   socket->OpenSocket();
@@ -144,8 +146,7 @@ void TUdpCreate::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (socket->Active()) {
     result->SetNumber(-1);
   } else {
-    delete socket;
-    UdpSockets[handle] = nullptr;
+    Sockets.Close(handle);
   }
 }
 
@@ -168,13 +169,8 @@ void TUdpReceiveString::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TUdpSendBin::CheckArgs() { return IsArrayVariable(Args[1]); }
-
 void TUdpSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1]))
-    return info->SetError("udpsendbin: Second parameter is not an array");
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "udpsendbin: Second parameter is not an array")) return;
   WithSocket(IntArg(0), kSendBinErrors, info, [&](TUdpSocket& socket) {
     const TArrayEntry* array = BoundArray(Args[1]);
     if (array == nullptr) return;
@@ -183,18 +179,8 @@ void TUdpSendBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
   });
 }
 
-bool TUdpReceiveBin::CheckArgs() {
-  if (!IsArrayVariable(Args[1])) return false;
-  MarkTarget(Args[1]);
-  return true;
-}
-
 void TUdpReceiveBin::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  if (!IsArrayVariable(Args[1])) {
-    return info->SetError("udpreceivebin: Second parameter is not an array");
-  }
-  TFunction::Evaluate(info, result);
-  if (RunStopped(info)) return;
+  if (!EvaluateBinArgs(info, result, "udpreceivebin: Second parameter is not an array")) return;
   const int32_t handle = IntArg(0);
   WithSocket(handle, kReceiveBinErrors, info, [&](TUdpSocket& socket) {
     const std::string datagram = WaitForDatagram(socket, handle, info);
@@ -210,21 +196,12 @@ void TUdpClose::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   if (RunStopped(info)) return;
   const int32_t handle = IntArg(0);
-  if (!ValidHandle(handle)) return info->SetError(kStringErrors.IllegalHandle);
+  if (!Sockets.Holds(handle)) return info->SetError(kStringErrors.IllegalHandle);
   std::lock_guard lock(CommLocks[handle]);
-  delete UdpSockets[handle];
-  UdpSockets[handle] = nullptr;
+  Sockets.Close(handle);
 }
 
 namespace {
-
-// Sockets outlive runs; only the process end closes what scripts left open.
-void CloseAllSockets() {
-  for (TUdpSocket*& socket : UdpSockets) {
-    delete socket;
-    socket = nullptr;
-  }
-}
 
 // clang-format off
 constexpr TCommRow kUdpRows[] = {
@@ -264,6 +241,7 @@ constexpr TCommRow kUdpRows[] = {
 
 }  // namespace
 
-const TCommFamily UdpFamily = {.Rows = kUdpRows, .ShutDown = CloseAllSockets};
+// Sockets outlive runs; only the process end closes what scripts left open.
+const TCommFamily UdpFamily = {.Rows = kUdpRows, .ShutDown = [] { Sockets.CloseAll(); }};
 
 }  // namespace TolvoParser

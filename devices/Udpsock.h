@@ -10,6 +10,7 @@
 #include <string>
 
 #include "builtins/Builtin.h"
+#include "devices/Binbuiltin.h"
 #include "devices/Commfamily.h"
 
 namespace TolvoParser {
@@ -76,17 +77,15 @@ class TUdpReceiveString : public TBuiltin<1> {
 };
 
 // udpsendbin(handle;arr[]): each element's integer modulo 256 as one byte; the bytes sent or -1.
-class TUdpSendBin : public TBuiltin<2> {
+class TUdpSendBin : public TBinBuiltin<TBuiltin<2>, TBytesWay::Sent> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // udpreceivebin(handle;arr[]): the datagram's bytes as the array's elements; their count.
-class TUdpReceiveBin : public TBuiltin<2> {
+class TUdpReceiveBin : public TBinBuiltin<TBuiltin<2>, TBytesWay::Received> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
-  bool CheckArgs() override;
 };
 
 // udpclose(handle): 0.

@@ -33,9 +33,6 @@ std::string DoubleQuote(const std::string& text, char quote) {
   return out;
 }
 
-// The low 32 bits of a value truncated toward zero through 64 bits.
-uint32_t Low32(double v) { return static_cast<uint32_t>(platform::DoubleToInt32(v)); }
-
 // Hexadecimal and binary literals read back as signed 32-bit integers; a value whose truncation
 // lies outside that range, or a negative zero, is written as decimal so that the text reads back
 // as the same value.
@@ -150,15 +147,9 @@ void TConstOperand::SetValue(double value, int kind) {
 std::string TConstOperand::GetText() const {
   if (Kind == kString) return Text;
   if (Kind == kDecimal || !FitsInt32Literal(Value)) return platform::NumberToText17(Value);
-  const bool hex = Kind == kHex;
-  const int shift = hex ? 4 : 1;
-  std::string digits;
-  uint32_t v = Low32(Value);
-  do {
-    digits.insert(digits.begin(), "0123456789abcdef"[v & ((1u << shift) - 1)]);
-    v >>= shift;
-  } while (v != 0);
-  return (hex ? "0x" : "0b") + digits;
+  const auto bits = static_cast<uint32_t>(platform::DoubleToInt32(Value));
+  if (Kind == kHex) return "0x" + platform::HexText(bits, platform::TLetterCase::Lower);
+  return "0b" + platform::BinaryText(bits);
 }
 
 // ---- TOpArray ----

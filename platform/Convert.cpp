@@ -188,6 +188,24 @@ bool ReadFloatStrict(std::string_view text, double& value) {
   return true;
 }
 
+std::string HexText(uint64_t bits, TLetterCase letters) {
+  char buffer[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, bits, 16);
+  std::string text(buffer, r.ptr);
+  if (letters == TLetterCase::Upper) {
+    for (char& c : text) {
+      if (c >= 'a') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
+std::string BinaryText(uint64_t bits) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, bits, 2);
+  return std::string(buffer, r.ptr);
+}
+
 char32_t Cp1252ToUnicode(unsigned char c) {
   if (c >= 0x80 && c <= 0x9F) return kHighControls[c - 0x80];
   return c;

@@ -1,6 +1,6 @@
 // The one conversion of each kind for the whole program: character classes and hexadecimal digits,
-// numbers and text, doubles to 32-bit integers, and Windows-1252 (the byte code of the language's
-// texts) to and from Unicode.
+// numbers and text, doubles to integers, bit patterns as text, and Windows-1252 (the byte code of
+// the language's texts) to and from Unicode.
 #pragma once
 
 #include <cmath>
@@ -26,6 +26,8 @@ constexpr int HexDigitValue(int c) {
   return -1;
 }
 constexpr bool IsHexDigit(int c) { return HexDigitValue(c) >= 0; }
+// 'A' to 'Z' as 'a' to 'z'; every other value as it is.
+constexpr int ToLower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 // Hexadecimal text as sscanf's "%X" reads it: white space, a sign, an optional "0x" before a
 // digit, then the digits. Digits beyond 32 bits keep the low 32 bits; no digits give 0.
@@ -50,15 +52,26 @@ std::string DefaultFloatText(double v);
 // What a user types into those windows: the whole text (blanks around it allowed) must be one
 // decimal number that fits a double; false otherwise, and value is left alone.
 bool ReadFloatStrict(std::string_view text, double& value);
-// Truncates toward zero through 64 bits and keeps the low 32 bits, signed; NaN and |v| >= 2^63
-// give 0.
+// Truncates toward zero; NaN and |v| >= 2^63 give 0.
 // Inline: conditions and indexes convert on every pass.
-inline int32_t DoubleToInt32(double v) {
+inline int64_t DoubleToInt64(double v) {
   constexpr double kTwo63 = 9223372036854775808.0;
   if (!(std::fabs(v) < kTwo63)) return 0;  // NaN too
-  const auto whole = static_cast<int64_t>(v);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+  return static_cast<int64_t>(v);
 }
+// The low 32 bits of DoubleToInt64, signed.
+inline int32_t DoubleToInt32(double v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DoubleToInt64(v))));
+}
+
+// ---- Bit patterns as text ----
+// The digits from the highest non-zero one ("0" for zero): no sign, prefix or padding. The
+// width is the argument's: a uint32_t gives the 32-bit forms (a signed value would widen with its
+// sign).
+
+enum class TLetterCase { Upper, Lower };
+std::string HexText(uint64_t bits, TLetterCase letters = TLetterCase::Upper);
+std::string BinaryText(uint64_t bits);
 
 // Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in Windows-1252; they map to the
 // control code points of the same value, so every byte survives a round trip.

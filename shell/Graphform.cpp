@@ -282,7 +282,7 @@ platform::LResult TGraphicForm::Dispatch(platform::WindowMessage& m) {
       break;
   }
   const bool split = m.message == UM_PLOT_SETCURVEPARMS;  // tab and curve share wParam
-  TFuncGraphicPanel* panel = GetPlotPanel(split ? int(m.wParam & 0xFFFF) : tab);
+  TFuncGraphicPanel* panel = GetPlotPanel(split ? int(UnpackField(m.wParam, kParmsTab)) : tab);
   switch (m.message) {
     case UM_PLOT_GETCURVECOUNT:
       return panel ? panel->CurveSlotCount() : 0;
@@ -301,11 +301,11 @@ platform::LResult TGraphicForm::Dispatch(platform::WindowMessage& m) {
       }
       return 0;
     case UM_PLOT_SETCURVEPARMS:
-      if (TGraphicFunc* curve = panel ? panel->GetCurve(int((m.wParam >> 16) & 0xFFFF)) : nullptr) {
-        const uint32_t l = uint32_t(m.lParam);
-        curve->Color = PlotColors[((l >> 16) & 0xFF) % 17];
-        curve->Width = int(l & 0xFF);
-        curve->Lines = ((l >> 8) & 0xFF) != 0;
+      if (TGraphicFunc* curve =
+              panel ? panel->GetCurve(int(UnpackField(m.wParam, kParmsCurve))) : nullptr) {
+        curve->Color = PlotColors[UnpackField(m.lParam, kParmsColour) % 17];
+        curve->Width = int(UnpackField(m.lParam, kParmsWidth));
+        curve->Lines = UnpackField(m.lParam, kParmsLines) != 0;
         panel->CurvesChanged();
       }
       return 0;
@@ -321,9 +321,8 @@ platform::LResult TGraphicForm::Dispatch(platform::WindowMessage& m) {
       return 0;
     case UM_PLOT_AUTOSCALE:
       if (panel) {
-        const uint32_t l = uint32_t(m.lParam);
-        panel->SetAutoX((l & 0xFFFF) != 0);
-        panel->SetAutoY(((l >> 16) & 0xFFFF) != 0);
+        panel->SetAutoX(UnpackField(m.lParam, kAutoX) != 0);
+        panel->SetAutoY(UnpackField(m.lParam, kAutoY) != 0);
         panel->AutoScale();
         SetAutoRangeBox(panel->AutoX() && panel->AutoY());
       }

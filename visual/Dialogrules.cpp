@@ -14,26 +14,6 @@ namespace visual {
 
 using namespace TolvoParser;
 
-namespace {
-
-// Truncated toward zero; NaN and values beyond 64 bits give 0, as the 32-bit conversion does.
-int64_t TruncateTo64(double v) {
-  if (std::isnan(v) || std::fabs(v) >= 9223372036854775808.0) return 0;
-  return static_cast<int64_t>(v);
-}
-
-// Digits of v in base 2^shift, from the highest non-zero one; "0" for zero.
-std::string Digits(uint64_t v, int shift) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), "0123456789ABCDEF"[v & ((1u << shift) - 1)]);
-    v >>= shift;
-  } while (v != 0);
-  return digits;
-}
-
-}  // namespace
-
 // ---- Constant value ----
 
 std::string ShowValue(const TConstFields& fields) {
@@ -41,9 +21,10 @@ std::string ShowValue(const TConstFields& fields) {
     case ctDecimal:
       return platform::NumberToText17(fields.Value);
     case ctBinary:
-      return Digits(static_cast<uint32_t>(platform::DoubleToInt32(fields.Value)), 1);
+      return platform::BinaryText(static_cast<uint32_t>(platform::DoubleToInt32(fields.Value)));
+    // Hexadecimal shows the whole 64-bit truncation (-1 as sixteen F digits), binary 32 bits.
     case ctHex:
-      return Digits(static_cast<uint64_t>(TruncateTo64(fields.Value)), 4);
+      return platform::HexText(static_cast<uint64_t>(platform::DoubleToInt64(fields.Value)));
     default:
       return fields.Text;
   }

@@ -292,6 +292,37 @@ TEST(PlotCalls, MessagesAndTheirPackings) {
   EXPECT_EQ(window.Seen().back().view, (std::vector<double>{-1, -2, 3.5, 4}));
 }
 
+// The fields of one word do not overlap, and each gives back the low bits packed into it, also
+// beside the other fields at their fullest.
+TEST(PlotFields, EachWordsFieldsPackAndUnpackApart) {
+  const std::vector<std::vector<TPlotField>> words = {
+      {kParmsTab, kParmsCurve}, {kParmsWidth, kParmsLines, kParmsColour}, {kAutoX, kAutoY}};
+  for (const auto& fields : words) {
+    uint32_t all = 0;
+    for (const TPlotField& f : fields) {
+      SCOPED_TRACE(f.Shift);
+      EXPECT_LE(f.Shift + f.Bits, 32);
+      const uint32_t mask = PackField(f, -1);
+      EXPECT_EQ(all & mask, 0u);
+      all |= mask;
+    }
+    for (const TPlotField& f : fields) {
+      SCOPED_TRACE(f.Shift);
+      const uint32_t low = (1u << f.Bits) - 1;
+      for (int32_t v : {0, 1, 5, 255, 256, 65535, 65537, -1, INT32_MIN}) {
+        SCOPED_TRACE(v);
+        const uint32_t alone = PackField(f, v);
+        EXPECT_EQ(UnpackField(alone, f), uint32_t(v) & low);
+        // The other fields full: their bits do not leak into this one.
+        const uint32_t others = all & ~PackField(f, -1);
+        EXPECT_EQ(UnpackField(uint64_t{alone | others}, f), uint32_t(v) & low);
+        // A word widened with its sign, as a negative lParam is, reads the same.
+        EXPECT_EQ(UnpackField(uint64_t(intptr_t(int32_t(alone | others))), f), uint32_t(v) & low);
+      }
+    }
+  }
+}
+
 TEST(PlotCalls, WithoutAWindowPostsGiveZeroAndCountsZero) {
   TDeviceRunner runner;
   EXPECT_EQ(runner.Run("plottabs() + plotcurvecount(0) + plottitle(0;'t') + plotcleartabs()"), "0");

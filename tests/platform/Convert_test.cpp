@@ -73,6 +73,7 @@ TEST(CharacterClasses, AgreeWithTheCLibrary) {
     EXPECT_EQ(IsSpace(c), byte && std::isspace(c) != 0);
     EXPECT_EQ(IsDigit(c), byte && std::isdigit(c) != 0);
     EXPECT_EQ(IsHexDigit(c), byte && std::isxdigit(c) != 0);
+    EXPECT_EQ(ToLower(c), byte ? std::tolower(c) : c);
     if (byte && std::isxdigit(c)) {
       const char digit[2] = {static_cast<char>(c), '\0'};
       EXPECT_EQ(HexDigitValue(c), std::strtol(digit, nullptr, 16));
@@ -290,6 +291,59 @@ TEST(DoubleToInt32Test, TruncatesThroughSixtyFourBits) {
   for (const Case& c : cases) {
     EXPECT_EQ(DoubleToInt32(c.value), c.expected) << c.value;
   }
+}
+
+// The same guard as the 32-bit form, without dropping the high half.
+TEST(DoubleToInt64Test, TruncatesTowardZero) {
+  struct Case {
+    double value;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {4294967296.0 + 5, 4294967301},
+      {-4294967295.0, -4294967295},
+      {9223372036854774784.0, 9223372036854774784},  // the largest double below 2^63
+      {-9223372036854774784.0, -9223372036854774784},
+      {9223372036854775808.0, 0},  // 2^63
+      {-9223372036854775808.0, 0},
+      {1e300, 0},
+      {kNaN, 0},
+      {-kInf, 0},
+      {-2.9, -2},
+      {-0.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(DoubleToInt64(c.value), c.expected);
+    // The 32-bit form is its low half.
+    EXPECT_EQ(DoubleToInt32(c.value), static_cast<int32_t>(static_cast<uint32_t>(c.expected)));
+  }
+}
+
+// printf's "%X", "%x" and the digits of the pattern written out bit by bit are the oracles.
+TEST(BitPatternTextTest, HexAndBinaryDigitsFromTheHighestSetOne) {
+  const uint64_t cases[] = {0,           1,          2,          5,
+                            9,           10,         15,         16,
+                            0xABCDEF,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+                            0x100000000, 0x123456789ABCDEF0,     UINT64_MAX};
+  for (uint64_t bits : cases) {
+    SCOPED_TRACE(bits);
+    char upper[32], lower[32];
+    std::snprintf(upper, sizeof upper, "%llX", static_cast<unsigned long long>(bits));
+    std::snprintf(lower, sizeof lower, "%llx", static_cast<unsigned long long>(bits));
+    std::string binary;
+    for (int bit = 63; bit >= 0; --bit) {
+      const bool one = (bits >> bit) & 1u;
+      if (one || !binary.empty()) binary += one ? '1' : '0';
+    }
+    if (binary.empty()) binary = "0";
+    EXPECT_EQ(HexText(bits), upper);
+    EXPECT_EQ(HexText(bits, TLetterCase::Lower), lower);
+    EXPECT_EQ(BinaryText(bits), binary);
+  }
+  // A 32-bit pattern stays 32 bits wide.
+  EXPECT_EQ(HexText(static_cast<uint32_t>(-16)), "FFFFFFF0");
+  EXPECT_EQ(BinaryText(static_cast<uint32_t>(INT32_MIN)), "1" + std::string(31, '0'));
 }
 
 TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
