@@ -121,7 +121,7 @@ void THexDez::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // A failed argument keeps its own message; its value here would be one left from before.
   if (RunStopped(info)) return;
   if (info->FailIf(!ArgValues[0].IsString, "HexDez: String expected")) return;
-  result->SetNumber(platform::ReadHex(ArgValues[0].Text));
+  result->SetNumber(platform::ReadHex(ArgValues[0].Text.str()));
 }
 
 void TString::Evaluate(TCalcInfo* info, TReturnValue* result) {
@@ -177,7 +177,7 @@ void TReplace::Evaluate(TCalcInfo* info, TReturnValue* result) {
   std::string text = ArgValues[0].GetString();
   const int count = ReplaceAll(text, ArgValues[1].GetString(), ArgValues[2].GetString());
   // Stored on every call, so a number becomes its text even when nothing was replaced.
-  static_cast<TOperand*>(Args[0])->SetString(std::move(text), info);
+  static_cast<TOperand*>(Args[0])->SetString(TSharedText(std::move(text)), info);
   result->SetNumber(count);
 }
 

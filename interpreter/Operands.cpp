@@ -82,9 +82,12 @@ bool TOperand::SetNumber(double value, TCalcInfo*) {
   return true;
 }
 
-bool TOperand::SetString(std::string text, TCalcInfo*) {
-  // A text that would pass the memory budget fails as a store, as a too long array does.
-  if (Entry == nullptr || !platform::MemoryFits(text.size())) return false;
+bool TOperand::SetString(TSharedText text, TCalcInfo*) {
+  // A text that passes the memory budget fails as a store, as a too long array does. A long text
+  // is counted already, and storing it shares its block.
+  if (Entry == nullptr || !platform::MemoryFits(text.HeapBytes() != 0 ? 0 : text.size())) {
+    return false;
+  }
   Entry->SetString(std::move(text));
   return true;
 }
@@ -230,8 +233,8 @@ bool TOpArray::SetNumber(double value, TCalcInfo* info) {
   return Entry->SetAt(i, value);
 }
 
-bool TOpArray::SetString(std::string text, TCalcInfo* info) {
-  return SetNumber(platform::TextToNumber(text), info);
+bool TOpArray::SetString(TSharedText text, TCalcInfo* info) {
+  return SetNumber(platform::TextToNumber(text.str()), info);
 }
 
 int TOpArray::Append(TOpArray* other) {

@@ -15,7 +15,8 @@ class TOperandBase : public TParserAtom {
   virtual bool HasValue() = 0;
   virtual bool IsArray() { return false; }
   virtual bool SetNumber(double, TCalcInfo*) { return false; }
-  virtual bool SetString(std::string, TCalcInfo*) { return false; }
+  // A long text is shared, not copied.
+  virtual bool SetString(TSharedText, TCalcInfo*) { return false; }
 };
 
 class TOperand : public TOperandBase {
@@ -34,7 +35,7 @@ class TOperand : public TOperandBase {
   TParserAtom* Clone(TGlobalFuncHandler* functions) override;
   bool HasValue() override { return Entry != nullptr && Entry->HasValue; }
   bool SetNumber(double value, TCalcInfo* info) override;
-  bool SetString(std::string text, TCalcInfo* info) override;
+  bool SetString(TSharedText text, TCalcInfo* info) override;
 };
 
 class TConstOperand : public TOperandBase {
@@ -85,7 +86,7 @@ class TOpArray : public TOperandBase {
   bool HasValue() override;
   bool IsArray() override { return true; }
   bool SetNumber(double value, TCalcInfo* info) override;
-  bool SetString(std::string text, TCalcInfo* info) override;
+  bool SetString(TSharedText text, TCalcInfo* info) override;
 
   bool SetAt(int index, double value) { return Entry != nullptr && Entry->SetAt(index, value); }
   int Append(TOpArray* other);

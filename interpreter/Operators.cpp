@@ -109,7 +109,7 @@ class TAdd : public TOpFunction {
     EvaluateAtom(Args[1], info, &right);
     if (info->Error) return;
     if (left.IsString && right.IsString) {
-      result->SetString(left.Text + right.Text);
+      result->SetString(left.Text.str() + right.Text.str());
     } else {
       result->SetNumber(NumberOf(left) + NumberOf(right));
     }
@@ -227,7 +227,7 @@ class TCompoundEq : public TEq {
     if (!info->Error) EvaluateAtom(Args[0], info, &left);
     if (CutShort(info)) return;
     if (kOp == '+' && right.IsString) {
-      result->SetString(left.GetString() + right.Text);
+      result->SetString(left.GetString() + right.Text.str());
     } else {
       result->SetNumber(Calculate(NumberOf(left), NumberOf(right)));
     }
@@ -247,12 +247,12 @@ class TCompoundEq : public TEq {
     if (kOp == '+' && right.IsString) {
       // A text that would pass the memory budget takes the full road, which refuses the store.
       if (!entry->IsString || !platform::MemoryFits(right.Text.size())) return false;
-      // right holds its own copy, so t += t appends the old text once.
-      entry->AppendText(right.Text);
+      // right holds the old text (shared or copied), so t += t appends it once.
+      entry->AppendText(right.Text.str());
       if (ValueUnused) {
         result->SetNumber(0);
       } else {
-        result->AssignText(entry->Text);
+        result->SetString(entry->Text);
       }
       return true;
     }

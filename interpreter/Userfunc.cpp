@@ -202,6 +202,8 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
   TArgValues made(n);
   TReturnValue* values = made.First;
   std::vector<std::unique_ptr<TArrayEntry>> arrays;  // by parameter, when any is an array
+  std::vector<TArrayEntry*> handOver;  // by parameter: an array to move in instead of copying
+  TVarHandler& frame = Definition->Body->Vars;
 
   // Arguments are evaluated in the caller's activation, before anything of the callee is saved.
   int i = 0;
@@ -215,9 +217,12 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
         info->SetError("Functioncall: Parameter should be an array");
       } else if (static_cast<TOpArray*>(operand)->Entry == nullptr) {
         info->SetError("Functioncall: Array not found.");
+      } else if (TArrayEntry* source = static_cast<TOpArray*>(operand)->Entry;
+                 PassedOnWhole(source, i)) {
+        if (handOver.empty()) handOver.resize(n);
+        handOver[i] = source;
       } else {
         // A copy cut short would run the body on a part of the array.
-        TArrayEntry* source = static_cast<TOpArray*>(operand)->Entry;
         arrays[i] = std::make_unique<TArrayEntry>(param->Name);
         if (arrays[i]->Append(source) != source->Length) throw std::bad_alloc();
       }
@@ -227,8 +232,11 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
     if (info->Error) return;
     ++i;
   }
+  // Only now that no argument can fail: a failed call leaves the arrays it would have passed.
+  for (i = 0; i < static_cast<int>(handOver.size()); ++i) {
+    if (handOver[i] != nullptr) arrays[i].reset(static_cast<TArrayEntry*>(handOver[i]->SaveCopy()));
+  }
 
-  TVarHandler& frame = Definition->Body->Vars;
   frame.PushValues();
   i = 0;
   for (TVarEntryBase* param : Definition->Params) {
@@ -263,6 +271,43 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
     TArrayEntry* target = static_cast<TOpArray*>(Args[i])->Entry;
     if (target->TakeFrom(arrays[i].get())) arrays[i].release();
   }
+}
+
+namespace {
+
+// Whether evaluating the node can change no variable: literals, variables, element reads and
+// operators on numbers of those.
+bool WritesNothing(TParserAtom* atom) {
+  if (atom == nullptr || atom->Leaf == TParserAtom::kNumberLeaf ||
+      atom->Leaf == TParserAtom::kScalarLeaf || dynamic_cast<TConstOperand*>(atom) != nullptr) {
+    return true;
+  }
+  if (auto* element = dynamic_cast<TOpArray*>(atom)) return WritesNothing(element->Index);
+  if (atom->Leaf != TParserAtom::kNumericOperator) return false;
+  auto* op = static_cast<TOpFunction*>(atom);
+  return WritesNothing(op->Args[0]) && WritesNothing(op->Args[1]);
+}
+
+}  // namespace
+
+bool TFunctionCall::PassedOnWhole(const TArrayEntry* source, int param) const {
+  // An array of the callee's own frame is one that a recursive call passes on: saving the frame
+  // would put it aside only for the copy back to replace it when the call returns, so its cells
+  // can go to the callee as they are. The move waits until every argument is read, so no other
+  // parameter may take the same array and no later argument may write to it.
+  const std::list<TVarEntryBase*>& own = Definition->Body->Vars.Entries;
+  if (std::find(own.begin(), own.end(), source) == own.end()) return false;
+  int k = 0;
+  for (TVarEntryBase* other : Definition->Params) {
+    if (k != param && other->Kind() == VarArray) {
+      auto* operand = dynamic_cast<TOpArray*>(Args[k]);
+      if (operand == nullptr || operand->Entry == source) return false;
+    } else if (k > param && !WritesNothing(Args[k])) {
+      return false;
+    }
+    ++k;
+  }
+  return true;
 }
 
 void TFunctionCall::CodeText(std::string& text, int indent, int) {

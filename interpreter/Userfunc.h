@@ -76,7 +76,7 @@ class TFunctionDef : public TParserAtom {
 };
 
 // A call of a user function. Arguments are passed by value; arrays are copied in and their final
-// content copied back.
+// content copied back (an array a recursive call passes on is moved in, which is the same then).
 class TFunctionCall : public TFunction {
  public:
   explicit TFunctionCall(TFunctionDef* definition);
@@ -99,6 +99,8 @@ class TFunctionCall : public TFunction {
   bool ReadNumberArgs(TCalcInfo* info, double* numbers);
   // The full road: arguments evaluated into values, arrays copied in and back.
   void CallWithValues(TCalcInfo* info, TReturnValue* result);
+  // Whether the array given to parameter param can be moved into the call instead of copied.
+  bool PassedOnWhole(const TArrayEntry* source, int param) const;
 };
 
 // The user functions a parser knows, by name; shared by the body parsers of its definitions and by

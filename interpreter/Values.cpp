@@ -8,10 +8,10 @@
 
 namespace TolvoParser {
 
-double TReturnValue::AsNumber() const { return platform::TextToNumber(Text); }
+double TReturnValue::AsNumber() const { return Text.ToNumber(); }
 
 std::string TReturnValue::GetString() const {
-  if (IsString) return Text;
+  if (IsString) return Text.str();
   return platform::NumberToText(Number);
 }
 

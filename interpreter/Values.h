@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/Sharedtext.h"
 #include "platform/Events.h"
 #include "platform/MessageQueue.h"
 
@@ -14,10 +15,11 @@ namespace TolvoParser {
 class TParserAtom;
 class TParser;
 
-// The value of every evaluation: a number or a text.
+// The value of every evaluation: a number or a text. A long text is shared with the variable or
+// value it came from, never copied.
 class TReturnValue {
  public:
-  std::string Text;
+  TSharedText Text;
   double Number = 0.0;
   bool IsString = false;
 
@@ -28,12 +30,15 @@ class TReturnValue {
     return x;
   }
   void SetString(std::string text) {
-    Text = std::move(text);
+    Text.Assign(std::move(text));
     IsString = true;
   }
-  // The same as a copy into the value's own block, which a loop's value reuses pass after pass.
-  void AssignText(const std::string& text) {
-    Text.assign(text);
+  void SetString(const TSharedText& text) {
+    Text = text;
+    IsString = true;
+  }
+  void SetString(TSharedText&& text) {
+    Text = std::move(text);
     IsString = true;
   }
   // The value as a number: the text read by the program's text-to-number rule when it is a text.

@@ -40,23 +40,11 @@ void FreeCells(double* cells, int capacity) {
   delete[] cells;
   platform::ChargeMemory(-CellBytes(capacity));
 }
-
-// The block of an empty text holds no heap memory.
-const size_t kInlineTextCapacity = std::string().capacity();
 }  // namespace
 
 // ---- TVarEntry ----
 
 TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name), VarScalar) {}
-
-TVarEntry::~TVarEntry() { platform::ChargeMemory(-static_cast<int64_t>(ChargedText)); }
-
-void TVarEntry::RechargeText() {
-  const size_t held = Text.capacity() > kInlineTextCapacity ? Text.capacity() : 0;
-  if (held == ChargedText) return;
-  platform::ChargeMemory(static_cast<int64_t>(held) - static_cast<int64_t>(ChargedText));
-  ChargedText = held;
-}
 
 TVarEntryBase* TVarEntry::SaveCopy() {
   auto* copy = new TVarEntry(Name);
@@ -64,26 +52,8 @@ TVarEntryBase* TVarEntry::SaveCopy() {
   copy->Number = Number;
   copy->Text = std::move(Text);
   copy->IsString = IsString;
-  copy->RechargeText();
   Clear();
-  RechargeText();
   return copy;
-}
-
-void TVarEntry::SaveText(TSavedValue& saved) {
-  saved.Text.swap(Text);
-  saved.ChargedText = ChargedText;
-  ChargedText = 0;
-  RechargeText();
-}
-
-void TVarEntry::RestoreText(TSavedValue& saved) {
-  // The activation's text goes with the record; the saved one comes back with its charge.
-  Text.swap(saved.Text);
-  saved.Text = std::string();
-  platform::ChargeMemory(-static_cast<int64_t>(ChargedText));
-  ChargedText = saved.ChargedText;
-  saved.ChargedText = 0;
 }
 
 TVarEntryBase* TVarEntry::Copy() {
@@ -106,7 +76,6 @@ bool TVarEntry::TakeFrom(TVarEntryBase* other) {
   Number = o->Number;
   Text = std::move(o->Text);
   IsString = o->IsString;
-  RechargeText();
   delete other;
   return true;
 }
@@ -118,16 +87,14 @@ bool TVarEntry::AssignFrom(TVarEntryBase* other) {
   Number = o->Number;
   Text = o->Text;
   IsString = o->IsString;
-  RechargeText();
   return true;
 }
 
-void TVarEntry::SetString(std::string text) {
+void TVarEntry::SetString(TSharedText text) {
   IsString = true;
-  Number = platform::TextToNumber(text);
+  Number = text.ToNumber();
   Text = std::move(text);
   HasValue = true;
-  RechargeText();
 }
 
 namespace {
@@ -146,14 +113,9 @@ bool NumberIsSettled(std::string_view text) {
 
 void TVarEntry::AppendText(std::string_view more) {
   // The test looks at the text only up to its first letter, so a long text costs nothing here.
-  const bool settled = NumberIsSettled(Text);
-  if (more.data() >= Text.data() && more.data() <= Text.data() + Text.size()) {
-    Text.append(std::string(more));  // appending the text to itself: the view moves with a new block
-  } else {
-    Text.append(more);
-  }
-  if (!settled) Number = platform::TextToNumber(Text);
-  RechargeText();
+  const bool settled = NumberIsSettled(Text.str());
+  Text.Append(more);
+  if (!settled) Number = platform::TextToNumber(Text.str());
 }
 
 // ---- TArrayEntry ----

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interpreter/Sharedtext.h"
+
 namespace TolvoParser {
 
 class TVarHandler;
@@ -29,14 +31,13 @@ enum TVarKind : int {
 // One entry's value while a call of its function runs. A table keeps these records from call to
 // call, so saving a frame takes no allocation once the deepest recursion has been reached.
 struct TSavedValue {
-  std::string Text;
+  TSharedText Text;
   double Number = 0.0;
   double* Data = nullptr;
   int Length = 0;
   int Capacity = 0;
   bool HasValue = false;
   bool IsString = false;
-  size_t ChargedText = 0;  // the memory budget's charge for Text, handed on with it
   TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
 };
 
@@ -67,14 +68,14 @@ class TVarEntryBase {
 };
 
 // The heap blocks of texts and arrays held by entries (saved copies of a recursion's frames
-// among them) are counted against the memory budget.
+// among them) are counted against the memory budget; a text block once, however many values
+// share it.
 class TVarEntry : public TVarEntryBase {
  public:
   explicit TVarEntry(std::string name);
-  ~TVarEntry() override;
 
   double Number = 0.0;
-  std::string Text;
+  TSharedText Text;
   bool HasValue = false;
   bool IsString = false;
 
@@ -86,7 +87,7 @@ class TVarEntry : public TVarEntryBase {
     saved.Number = Number;
     saved.IsString = IsString;
     // A number's entry holds no text: no swap then (the saved record's text is always empty here).
-    if (!Text.empty()) SaveText(saved);
+    if (!Text.empty()) saved.Text.swap(Text);
     HasValue = false;
     Number = 0.0;
     IsString = false;
@@ -95,18 +96,18 @@ class TVarEntry : public TVarEntryBase {
     HasValue = saved.HasValue;
     Number = saved.Number;
     IsString = saved.IsString;
-    if (saved.Text.empty()) {
-      Text.clear();
-    } else {
-      RestoreText(saved);
-    }
+    // The activation's text is let go, the saved one comes back.
+    Text.clear();
+    if (!saved.Text.empty()) Text.swap(saved.Text);
   }
   TVarEntryBase* Copy() override;
   void Clear() override;
   bool TakeFrom(TVarEntryBase* other) override;
   bool AssignFrom(TVarEntryBase* other) override;
 
-  void SetString(std::string text);
+  void SetString(std::string text) { SetString(TSharedText(std::move(text))); }
+  // Shares the text's block.
+  void SetString(TSharedText text);
   // Appends to the text in place (the entry holds a text); more may be a view of Text itself.
   void AppendText(std::string_view more);
   void SetNumber(double x) {
@@ -115,14 +116,6 @@ class TVarEntry : public TVarEntryBase {
     IsString = false;
     Text.clear();
   }
-
- private:
-  size_t ChargedText = 0;  // the bytes of Text's block that the memory budget counts
-  // Counts Text's block as it is now; called wherever the block may have changed.
-  void RechargeText();
-  // The text of a saved or restored value travels with its budget charge.
-  void SaveText(TSavedValue& saved);
-  void RestoreText(TSavedValue& saved);
 };
 
 // The capacity an array of capacity cells takes to hold n: at least doubled, in steps of 128, at

@@ -331,7 +331,7 @@ platform::LResult TDebugForm::WMDebugStopped(const TolvoParser::TDebugStopInfo& 
   FCalcInfo->SetBreakpoints(GetBreakpoints());
   if (Host.SelectAtomText) Host.SelectAtomText(FStopAtom);
   const TolvoParser::TReturnValue& value = *info.Value;
-  FReturnText = value.IsString ? value.Text : platform::DefaultFloatText(value.Number);
+  FReturnText = value.IsString ? value.Text.str() : platform::DefaultFloatText(value.Number);
   FAutoScroll = true;
   GBReturnValue->show();
   LblReturnValue->setText(FromAnsi(FReturnText));
@@ -356,7 +356,7 @@ void TDebugForm::FillVariables() {
       text = QString::number(array->Length) + " Elements...";
     } else if (auto* scalar = dynamic_cast<TVarEntry*>(entry)) {
       if (scalar->IsString) {
-        text = FromAnsi(scalar->Text);
+        text = FromAnsi(scalar->Text.str());
       } else if (scalar->HasValue) {
         text = FromAnsi(platform::DefaultFloatText(scalar->Number));
       }

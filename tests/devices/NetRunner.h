@@ -38,7 +38,7 @@ class TNetRunner : public TDeviceRunner {
   std::string Text(const std::string& name) {
     auto* scalar =
         static_cast<TolvoParser::TVarEntry*>(Page.Vars.FindVariable(name, TolvoParser::VarScalar));
-    return scalar != nullptr ? scalar->Text : "?";
+    return scalar != nullptr ? scalar->Text.str() : "?";
   }
   std::vector<double> Values(const std::string& name) {
     auto* array =

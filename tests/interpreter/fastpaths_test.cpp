@@ -79,7 +79,7 @@ Outcome RunWatched(const std::string& text, const std::vector<std::string>& name
   for (const auto& name : names) {
     auto* entry = dynamic_cast<TVarEntry*>(p.Parser.Vars.FindVariable(name, VarScalar));
     out.variables += name + "=" + (entry != nullptr && entry->HasValue
-                                       ? (entry->IsString ? "'" + entry->Text + "'"
+                                       ? (entry->IsString ? "'" + entry->Text.str() + "'"
                                                           : platform::NumberToText(entry->Number))
                                        : "?") +
                      " ";
@@ -193,7 +193,7 @@ TEST(FastPaths, BreakLandingInsideAnUpdateStoresNothing) {
     EXPECT_EQ(p.Run(), std::string("Error: ") + c.error);
     auto* entry = dynamic_cast<TVarEntry*>(p.Parser.Vars.FindVariable(c.name, VarScalar));
     ASSERT_NE(entry, nullptr);
-    const std::string value = entry->IsString ? "'" + entry->Text + "'"
+    const std::string value = entry->IsString ? "'" + entry->Text.str() + "'"
                                               : platform::NumberToText(entry->Number);
     EXPECT_EQ(value, c.value);
   }

@@ -13,7 +13,7 @@ namespace {
 
 std::string ResultLine(const TReturnValue& v, const TCalcInfo& info) {
   if (info.Error) return "Error: " + info.ErrorText;
-  return v.IsString ? "'" + v.Text + "'" : v.GetString();
+  return v.IsString ? "'" + v.Text.str() + "'" : v.GetString();
 }
 
 std::string Eval(TParserAtom* root) {

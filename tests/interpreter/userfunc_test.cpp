@@ -355,9 +355,11 @@ TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
     const char* program;
     std::string result;
   } cases[] = {
-      // Each activation saves its caller's copy of the value.
-      {"define(f(a); f(a)), f(str(1; 50000; 0))", "Error: Exception in parser thread, stopped"},
-      {"define(f(v[]); f(v[])), a[49999] = 1, f(a[])",
+      // Each activation saves its caller's value, a new one on every level (a value passed on
+      // unchanged is shared: see sharing_test).
+      {"define(f(a); f(a + 'x')), f(str(1; 50000; 0))",
+       "Error: Exception in parser thread, stopped"},
+      {"define(f(v[]); f($a[])), $a[49999] = 1, f($a[])",
        "Error: Exception in parser thread, stopped"},
       {"s = 'x', while(1; s = s + s)", failedStore},
       // Appending in place is counted too, also where the text is saved for a call and restored.

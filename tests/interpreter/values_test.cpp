@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
 #include "RunDoubles.h"
 #include "TreeBuilder.h"
+#include "interpreter/Sharedtext.h"
+#include "platform/Memorybudget.h"
 #include "platform/System.h"
 #include "platform/WindowPort.h"
 
@@ -47,6 +50,65 @@ TEST(ReturnValue, TextStaysTextAndKeepsNumber) {
   v.SetNumber(3);
   EXPECT_TRUE(v.Text.empty());
   EXPECT_FALSE(v.IsString);
+}
+
+// Copies of a long text share its block, a write gives the writer a block of its own, and the
+// budget counts each block once, while any text holds it.
+TEST(SharedText, CopiesShareUntilOneIsWritten) {
+  const int64_t before = platform::ChargedMemory();
+  const std::string long1(1000, 'a');
+  {
+    TSharedText a(long1);
+    const int64_t one = platform::ChargedMemory() - before;
+    EXPECT_GE(one, 1000);
+    EXPECT_EQ(static_cast<size_t>(one), a.HeapBytes());
+    TSharedText b = a, c;
+    c = b;
+    EXPECT_EQ(b.data(), a.data());
+    EXPECT_EQ(c.data(), a.data());
+    EXPECT_TRUE(a.Shared());
+    EXPECT_EQ(platform::ChargedMemory() - before, one);
+    const struct {
+      const char* what;
+      std::function<void()> write;
+    } writes[] = {
+        {"append", [&] { b.Append("x"); }},
+        {"append of itself", [&] { b.Append(b.str()); }},
+        {"assign", [&] { b.Assign(std::string(2000, 'b')); }},
+        {"take", [&] { EXPECT_EQ(b.Take(), long1); }},
+        {"clear", [&] { b.clear(); }},
+    };
+    for (const auto& w : writes) {
+      SCOPED_TRACE(w.what);
+      b = a;
+      w.write();
+      EXPECT_EQ(a.str(), long1);
+      EXPECT_EQ(c.str(), long1);
+      EXPECT_NE(b.data(), a.data());
+      EXPECT_EQ(platform::ChargedMemory() - before,
+                static_cast<int64_t>(a.HeapBytes() + b.HeapBytes()));
+    }
+    b = a;
+    b.Append(b.str());
+    EXPECT_EQ(b.str(), long1 + long1);
+    // An own block is written in place.
+    const char* own = b.data();
+    b.Append("y");
+    EXPECT_EQ(b.size(), 2001u);
+    b.clear();
+    EXPECT_TRUE(b.empty());
+    EXPECT_NE(own, nullptr);
+    // A text that fits inline holds no block; one that outgrows it takes one.
+    TSharedText s(std::string("short"));
+    EXPECT_EQ(s.HeapBytes(), 0u);
+    s.Append(long1);
+    EXPECT_EQ(s.str(), "short" + long1);
+    EXPECT_GE(s.HeapBytes(), 1005u);
+    TSharedText moved = std::move(s);
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(moved.str(), "short" + long1);
+  }
+  EXPECT_EQ(platform::ChargedMemory(), before);
 }
 
 TEST(CalcInfo, ErrorsAndReset) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -191,21 +192,27 @@ TEST(EntryMemory, CountsTheBlocksEntriesHold) {
     TArrayEntry a("a"), b("b");
     std::unique_ptr<TVarEntryBase> copy;
     TVarEntryBase* saved = nullptr;
-    auto textBlock = [](const TVarEntry& e) {
-      return e.Text.capacity() > std::string().capacity() ? static_cast<int64_t>(e.Text.capacity())
-                                                          : 0;
-    };
+    // A text block that entries share counts once.
     auto held = [&] {
-      int64_t sum = textBlock(v) + textBlock(w) + 8 * int64_t{a.Capacity} + 8 * int64_t{b.Capacity};
+      std::map<const char*, int64_t> textBlocks;
+      auto addText = [&](const TVarEntry& e) {
+        if (e.Text.HeapBytes() != 0) textBlocks[e.Text.data()] = e.Text.HeapBytes();
+      };
+      addText(v);
+      addText(w);
+      int64_t sum = 8 * int64_t{a.Capacity} + 8 * int64_t{b.Capacity};
       for (TVarEntryBase* other : {copy.get(), saved}) {
-        if (auto* scalar = dynamic_cast<TVarEntry*>(other)) sum += textBlock(*scalar);
+        if (auto* scalar = dynamic_cast<TVarEntry*>(other)) addText(*scalar);
         if (auto* array = dynamic_cast<TArrayEntry*>(other)) sum += 8 * int64_t{array->Capacity};
       }
+      for (const auto& block : textBlocks) sum += block.second;
       return sum;
     };
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"text set", [&] { v.SetString(text); }},
         {"text assigned", [&] { w.AssignFrom(&v); }},
+        {"assigned text appended to", [&] { w.AppendText("x"); }},
+        {"text assigned again", [&] { w.AssignFrom(&v); }},
         {"text copied", [&] { copy.reset(v.Copy()); }},
         {"text saved", [&] { saved = v.SaveCopy(); }},
         {"text taken back", [&] { v.TakeFrom(std::exchange(saved, nullptr)); }},

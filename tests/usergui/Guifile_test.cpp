@@ -199,7 +199,7 @@ TEST(GuiObjects, CopiesKeepTypeRectangleAndCells) {
 using testing_values::Number;
 using testing_values::Text;
 std::string Shown(const TolvoParser::TReturnValue& v) {
-  return v.IsString ? "'" + v.Text + "'" : v.GetString();
+  return v.IsString ? "'" + v.Text.str() + "'" : v.GetString();
 }
 
 TEST(GuiObjects, PropertiesAsATable) {

@@ -1,0 +1,100 @@
+#include "interpreter/Sharedtext.h"
+
+#include "platform/Convert.h"
+#include "platform/Memorybudget.h"
+
+namespace TolvoParser {
+
+namespace {
+// What a text holds without a heap block of its own.
+const size_t kInlineCapacity = std::string().capacity();
+}  // namespace
+
+void TSharedText::Release() {
+  if (Block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    platform::ChargeMemory(-static_cast<int64_t>(Block->Charged));
+    delete Block;
+  }
+  Block = nullptr;
+}
+
+void TSharedText::Recharge(TBlock* block) {
+  const size_t held = block->Text.capacity() > kInlineCapacity ? block->Text.capacity() : 0;
+  if (held == block->Charged) return;
+  platform::ChargeMemory(static_cast<int64_t>(held) - static_cast<int64_t>(block->Charged));
+  block->Charged = held;
+}
+
+void TSharedText::Assign(std::string text) {
+  if (Block != nullptr) Release();
+  if (text.size() <= kInlineCapacity) {
+    // Copied, so that the inline text never keeps a heap block that nothing counts.
+    Small.assign(text.data(), text.size());
+    return;
+  }
+  Small.clear();
+  Block = new TBlock(std::move(text));
+  Recharge(Block);
+}
+
+std::string& TSharedText::Writable() {
+  if (Block->Refs.load(std::memory_order_acquire) != 1) {
+    auto* own = new TBlock(Block->Text);
+    Release();
+    Block = own;
+    Recharge(Block);
+  }
+  Block->NumberRead = false;
+  return Block->Text;
+}
+
+double TSharedText::ToNumber() const {
+  if (Block == nullptr) return platform::TextToNumber(Small);
+  if (!Block->NumberRead) {
+    Block->Number = platform::TextToNumber(Block->Text);
+    Block->NumberRead = true;
+  }
+  return Block->Number;
+}
+
+void TSharedText::Append(std::string_view more) {
+  if (more.empty()) return;
+  if (Block == nullptr) {
+    if (Small.size() + more.size() <= kInlineCapacity) {
+      Small.append(more);
+      return;
+    }
+    std::string text;
+    text.reserve(Small.size() + more.size());
+    text.append(Small).append(more);
+    Assign(std::move(text));
+    return;
+  }
+  const std::string& before = Block->Text;
+  if (more.data() >= before.data() && more.data() <= before.data() + before.size()) {
+    // Appending the text to itself: the view would move with a new block.
+    const std::string copy(more);
+    Writable().append(copy);
+  } else {
+    Writable().append(more);
+  }
+  Recharge(Block);
+}
+
+std::string TSharedText::Take() {
+  std::string out;
+  if (Block == nullptr) {
+    out.swap(Small);
+    return out;
+  }
+  if (Block->Refs.load(std::memory_order_acquire) == 1) {
+    out.swap(Writable());
+    Recharge(Block);
+  } else {
+    out = Block->Text;
+  }
+  Release();
+  return out;
+}
+
+}  // namespace TolvoParser

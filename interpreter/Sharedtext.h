@@ -1,0 +1,98 @@
+// The text of a value or a variable. A short text lies inline; a longer one lies in a heap block
+// that copies of it share, so that reading a variable, passing it to a function or saving it for
+// a recursive call copies no characters. Writing to a shared block first gives the writer a block
+// of its own (copy on write). Each block is counted against the memory budget once, for as long as
+// any text holds it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace TolvoParser {
+
+class TSharedText {
+ public:
+  TSharedText() = default;
+  explicit TSharedText(std::string text) { Assign(std::move(text)); }
+  TSharedText(const TSharedText& other) : Small(other.Small), Block(other.Block) {
+    if (Block != nullptr) Block->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TSharedText(TSharedText&& other) noexcept
+      : Small(std::move(other.Small)), Block(std::exchange(other.Block, nullptr)) {
+    other.Small.clear();
+  }
+  TSharedText& operator=(const TSharedText& other) {
+    if (this != &other) *this = TSharedText(other);
+    return *this;
+  }
+  TSharedText& operator=(TSharedText&& other) noexcept {
+    swap(other);
+    other.clear();
+    return *this;
+  }
+  ~TSharedText() {
+    if (Block != nullptr) Release();
+  }
+
+  const std::string& str() const { return Block != nullptr ? Block->Text : Small; }
+  operator const std::string&() const { return str(); }
+  size_t size() const { return str().size(); }
+  bool empty() const { return str().empty(); }
+  const char* data() const { return str().data(); }
+  const char* c_str() const { return str().c_str(); }
+  char operator[](size_t i) const { return str()[i]; }
+
+  // Takes the characters of text (a long text's own block becomes the shared block).
+  void Assign(std::string text);
+  // The same from a copy of the characters.
+  void Assign(std::string_view text) { Assign(std::string(text)); }
+  void clear() {
+    if (Block != nullptr) Release();
+    Small.clear();
+  }
+  // Appends in place when no other text shares the block; more may be a view of this text.
+  void Append(std::string_view more);
+  // The characters, moved out when no other text shares them; this text is left empty.
+  std::string Take();
+  void swap(TSharedText& other) noexcept {
+    Small.swap(other.Small);
+    std::swap(Block, other.Block);
+  }
+  // The bytes of the heap block this text holds (0 for a short text): what the budget counts for
+  // it, once for all the texts that share the block.
+  size_t HeapBytes() const { return Block != nullptr ? Block->Charged : 0; }
+  // The text read as a number by the program's text-to-number rule; a shared block reads it once.
+  double ToNumber() const;
+  // Whether another text holds the same block.
+  bool Shared() const {
+    return Block != nullptr && Block->Refs.load(std::memory_order_acquire) > 1;
+  }
+
+  friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }
+
+ private:
+  struct TBlock {
+    explicit TBlock(std::string text) : Text(std::move(text)) {}
+    std::atomic<size_t> Refs{1};
+    size_t Charged = 0;  // the bytes of Text's heap block counted against the budget
+    std::string Text;
+    // The number Text reads as, once asked; a long text of blanks takes a while to read. Blocks
+    // are used by one thread at a time, as the values holding them are.
+    double Number = 0.0;
+    bool NumberRead = false;
+  };
+
+  std::string Small;  // the text while it fits inline; empty while Block is set
+  TBlock* Block = nullptr;
+
+  void Release();
+  // A block of this text's own, copied from the shared one when another text holds it.
+  std::string& Writable();
+  // Counts Text's block as it is now.
+  static void Recharge(TBlock* block);
+};
+
+}  // namespace TolvoParser
