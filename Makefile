@@ -67,10 +67,10 @@ build: configure
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
 	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): start it from a desktop session,"; \
-	  echo "or try it without one: xvfb-run -a $(BUILD_DIR)/shell/tessivane-calc"; \
+	  echo "or try it without one: xvfb-run -a $(BUILD_DIR)/app/tessivane-calc"; \
 	  exit 1; \
 	fi
-	$(BUILD_DIR)/shell/tessivane-calc $(ARGS)
+	$(BUILD_DIR)/app/tessivane-calc $(ARGS)
 
 test: build test-locale
 	@locale=C.UTF-8; \

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "shell/Startup.h"
+#include "shell/qt/Startup.h"
 
 inline int RunWindowBenchmarks(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

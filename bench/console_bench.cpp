@@ -21,7 +21,7 @@
 
 #include "bench/QtBenchMain.h"
 #include "devices/Commparser.h"
-#include "shell/Conspanel.h"
+#include "shell/qt/Conspanel.h"
 
 extern char** environ;
 

@@ -16,8 +16,8 @@
 #include "bench/QtBenchMain.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
-#include "shell/Arrayedit.h"
-#include "shell/Debug.h"
+#include "shell/qt/Arrayedit.h"
+#include "shell/qt/Debug.h"
 
 namespace {
 

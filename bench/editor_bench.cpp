@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "bench/QtBenchMain.h"
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
+#include "shell/qt/Automain.h"
+#include "shell/qt/Editpan.h"
 
 namespace {
 

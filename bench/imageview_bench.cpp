@@ -17,7 +17,7 @@
 #include "bench/QtBenchMain.h"
 #include "builtins/Imagefuncs.h"
 #include "interpreter/Parser.h"
-#include "shell/Imageview.h"
+#include "shell/qt/Imageview.h"
 
 namespace {
 

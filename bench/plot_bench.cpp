@@ -14,8 +14,8 @@
 
 #include "bench/QtBenchMain.h"
 #include "devices/Commparser.h"
-#include "shell/Graphform.h"
-#include "shell/Graphpanel.h"
+#include "shell/qt/Graphform.h"
+#include "shell/qt/Graphpanel.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 
 #include "bench/QtBenchMain.h"
 #include "platform/Events.h"
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
-#include "usergui/Calcwidgets.h"
-#include "usergui/Editctrl.h"
+#include "shell/qt/Automain.h"
+#include "shell/qt/Editpan.h"
+#include "usergui/qt/Calcwidgets.h"
+#include "usergui/qt/Editctrl.h"
 #include "usergui/Guifile.h"
-#include "usergui/Useredit.h"
-#include "usergui/Userwindow.h"
+#include "usergui/qt/Useredit.h"
+#include "usergui/qt/Userwindow.h"
 
 namespace {
 

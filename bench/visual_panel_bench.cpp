@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "bench/QtBenchMain.h"
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
-#include "shell/Vishook.h"
-#include "visual/Visform.h"
-#include "visual/Vispanel.h"
+#include "shell/qt/Automain.h"
+#include "shell/qt/Editpan.h"
+#include "shell/qt/Vishook.h"
+#include "visual/qt/Visform.h"
+#include "visual/qt/Vispanel.h"
 
 namespace {
 

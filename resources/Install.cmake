@@ -1,7 +1,7 @@
 # What `cmake --install` (and `make install`) puts where the freedesktop conventions expect it:
 # the program, its desktop entry, its icon and the .kxm MIME type. The three data files are the
 # ones the program writes into the user's data folder when it starts without its entry there
-# (shell/Filetype.cpp reads them from the resources), so both ways register the same entry.
+# (shell/qt/Filetype.cpp reads them from the resources), so both ways register the same entry.
 if(TESSIVANE_CORE_ONLY)
   return()
 endif()

@@ -1,4 +1,4 @@
-#include "usergui/Calcwidgets.h"
+#include "usergui/qt/Calcwidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "tests/usergui/TestValues.h"
-#include "usergui/Editctrl.h"
+#include "usergui/qt/Editctrl.h"
 
 namespace usergui {
 namespace {

@@ -9,12 +9,12 @@
 #include <QTest>
 #include <algorithm>
 
-#include "usergui/Buttonparms.h"
-#include "usergui/Displayparms.h"
-#include "usergui/Editparms.h"
-#include "usergui/Labelparms.h"
-#include "usergui/Objectparms.h"
-#include "usergui/Scrollbarparms.h"
+#include "usergui/qt/Buttonparms.h"
+#include "usergui/qt/Displayparms.h"
+#include "usergui/qt/Editparms.h"
+#include "usergui/qt/Labelparms.h"
+#include "usergui/qt/Objectparms.h"
+#include "usergui/qt/Scrollbarparms.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "usergui/Useredit.h"
+#include "usergui/qt/Useredit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <QToolButton>
 
 #include "tests/usergui/TempFolder.h"
-#include "usergui/Calcwidgets.h"
-#include "usergui/Labelparms.h"
+#include "usergui/qt/Calcwidgets.h"
+#include "usergui/qt/Labelparms.h"
 
 // Messages in failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }

@@ -1,4 +1,4 @@
-#include "usergui/Userwindow.h"
+#include "usergui/qt/Userwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "tests/usergui/GuiEnvironment.h"
 #include "tests/builtins/RunProgram.h"
 #include "tests/usergui/TempFolder.h"
-#include "usergui/Useredit.h"
+#include "usergui/qt/Useredit.h"
 
 namespace {
 using namespace TolvoParser;

@@ -17,13 +17,13 @@
 #include "interpreter/Userfunc.h"
 #include "tests/visual/qt/AnswerDialog.h"
 #include "tests/interpreter/ParsedProgram.h"
-#include "usergui/Parmform.h"
-#include "visual/Comment.h"
-#include "visual/Constval.h"
-#include "visual/Dialogforms.h"
-#include "visual/Funcparms.h"
-#include "visual/Termedit.h"
-#include "visual/Varname.h"
+#include "usergui/qt/Parmform.h"
+#include "visual/qt/Comment.h"
+#include "visual/qt/Constval.h"
+#include "visual/qt/Dialogforms.h"
+#include "visual/qt/Funcparms.h"
+#include "visual/qt/Termedit.h"
+#include "visual/qt/Varname.h"
 
 namespace {
 

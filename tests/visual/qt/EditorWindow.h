@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/Automain.h"
-#include "shell/Editpan.h"
-#include "tests/shell/WaitIdle.h"
-#include "visual/Visform.h"
-#include "visual/Vispanel.h"
+#include "shell/qt/Automain.h"
+#include "shell/qt/Editpan.h"
+#include "tests/shell/qt/WaitIdle.h"
+#include "visual/qt/Visform.h"
+#include "visual/qt/Vispanel.h"
 
 class EditorWindowTest : public testing::Test {
  protected:

@@ -20,12 +20,12 @@
 
 #include "interpreter/Operands.h"
 #include "tests/visual/qt/AnswerDialog.h"
-#include "tests/shell/WaitIdle.h"
+#include "tests/shell/qt/WaitIdle.h"
 #include "tests/visual/qt/EditorWindow.h"
-#include "usergui/Parmform.h"
-#include "visual/Constval.h"
-#include "visual/Varname.h"
-#include "visual/Editbridge.h"
+#include "usergui/qt/Parmform.h"
+#include "visual/qt/Constval.h"
+#include "visual/qt/Varname.h"
+#include "visual/qt/Editbridge.h"
 
 using visual::TDisplayItem;
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/shell/WaitIdle.h"
+#include "tests/shell/qt/WaitIdle.h"
 #include "tests/visual/qt/EditorWindow.h"
 
 using visual::TDisplayItem;

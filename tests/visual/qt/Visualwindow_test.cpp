@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/Helppanel.h"
+#include "shell/qt/Helppanel.h"
 #include "tests/visual/qt/EditorWindow.h"
-#include "visual/Wicbitmaploader.h"
+#include "visual/qt/Wicbitmaploader.h"
 
 using visual::TDisplayItem;
 

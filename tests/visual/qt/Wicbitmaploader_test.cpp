@@ -1,4 +1,4 @@
-#include "visual/Wicbitmaploader.h"
+#include "visual/qt/Wicbitmaploader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,0 @@
-#include "shell/Plainedit.h"
-
-#include <QMimeData>
-
-void TPlainEdit::insertFromMimeData(const QMimeData* source) {
-  if (source == nullptr || !canInsertFromMimeData(source)) return;
-  QPlainTextEdit::insertFromMimeData(source);
-}

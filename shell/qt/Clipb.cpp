@@ -1,0 +1,118 @@
+#include "shell/qt/Clipb.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+
+#include "shell/qt/Placement.h"
+
+TClipbForm::TClipbForm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Size setting");
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* group = new QGroupBox("Target size for clipboard graphic", this);
+  auto* grid = new QGridLayout(group);
+  edWidth = new QLineEdit(group);
+  edHeight = new QLineEdit(group);
+  px1 = new QLabel("mm", group);
+  px2 = new QLabel("mm", group);
+  edWidth->setFixedWidth(59);
+  edHeight->setFixedWidth(59);
+  grid->addWidget(new QLabel("Width:", group), 0, 0);
+  grid->addWidget(edWidth, 0, 1);
+  grid->addWidget(px1, 0, 2);
+  grid->addWidget(new QLabel("Height:", group), 1, 0);
+  grid->addWidget(edHeight, 1, 1);
+  grid->addWidget(px2, 1, 2);
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setDefault(true);
+  connect(BitBtn1, &QPushButton::clicked, this, &TClipbForm::BitBtn1Click);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+}
+
+QSize TClipbForm::PixelsOf(int widthMm, int heightMm) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QSizeF mm = screen ? screen->physicalSize() : QSizeF();
+  QSize px = screen ? screen->geometry().size() : QSize();
+  if (mm.width() <= 0 || mm.height() <= 0) {
+    // No size reported: 96 pixels per inch.
+    mm = QSizeF(25.4, 25.4);
+    px = QSize(96, 96);
+  }
+  return QSize(int(widthMm * px.width() / mm.width()), int(heightMm * px.height() / mm.height()));
+}
+
+bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool inPixels) {
+  edWidth->setText(QString::number(width));
+  edHeight->setText(QString::number(height));
+  px1->setText(inPixels ? "Pixel" : "mm");
+  px2->setText(px1->text());
+  FInPixels = inPixels;
+  if (ExecWhereLast(*this, FLastPlace) != QDialog::Accepted) return false;
+  width = FSize.width();
+  height = FSize.height();
+  const QSize pixels = FPixels;
+  QBuffer svg;
+  svg.open(QIODevice::WriteOnly);
+  {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&svg);
+    generator.setSize(pixels);
+    generator.setViewBox(QRect(QPoint(0, 0), pixels));
+    generator.setTitle("Calculator Plot");
+    draw(&generator, pixels.width(), pixels.height());
+  }
+  QImage image(pixels, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  draw(&image, pixels.width(), pixels.height());
+  auto* mime = new QMimeData;
+  mime->setData("image/svg+xml", svg.data());
+  mime->setImageData(image);
+  QGuiApplication::clipboard()->setMimeData(mime);
+  return true;
+}
+
+void TClipbForm::BitBtn1Click() {
+  bool okW = false, okH = false;
+  const int w = edWidth->text().trimmed().toInt(&okW);
+  const int h = edHeight->text().trimmed().toInt(&okH);
+  const QSize pixels = FInPixels ? QSize(w, h) : PixelsOf(w, h);
+  // A raster must stay bounded: sizes of no pixels or of very many are refused.
+  auto fits = [](bool ok, int side) { return ok && side > 0 && side <= MaxPixels; };
+  QLineEdit* fault = !fits(okW, pixels.width())    ? edWidth
+                     : !fits(okH, pixels.height()) ? edHeight
+                                                   : nullptr;
+  if (fault == nullptr) {
+    FSize = QSize(w, h);
+    FPixels = pixels;
+    accept();
+    return;
+  }
+  // The refusal shows in this window, which stays where it is: a beep and the field at fault
+  // selected for the next try.
+  QApplication::beep();
+  fault->setFocus();
+  fault->selectAll();
+}
+
+QPicture TClipbForm::CreatePicture(int width, int height, const DrawFunc& draw, bool inPixels,
+                                   QSize* pixelsOut) {
+  QSize pixels = inPixels ? QSize(width, height) : PixelsOf(width, height);
+  QPicture picture;
+  picture.setBoundingRect(QRect(QPoint(0, 0), pixels));
+  draw(&picture, pixels.width(), pixels.height());
+  if (pixelsOut) *pixelsOut = pixels;
+  return picture;
+}

@@ -1,3 +1,0 @@
-#include "usergui/Editparms.h"
-
-TEditParmForm::TEditParmForm(QWidget* owner) : TLabelParmForm(owner, "Edit Parameters") {}

@@ -1,0 +1,3 @@
+#include "usergui/qt/Editparms.h"
+
+TEditParmForm::TEditParmForm(QWidget* owner) : TLabelParmForm(owner, "Edit Parameters") {}
