@@ -157,7 +157,7 @@ void TGPIBRead::Evaluate(TCalcInfo* info, TReturnValue* result) {
 }
 
 // -1 whatever the driver answers: the time-out is the descriptor's, which exists.
-void TGPIBTimout::Evaluate(TCalcInfo* info, TReturnValue* result) {
+void TGPIBTimeout::Evaluate(TCalcInfo* info, TReturnValue* result) {
   int pad = 0;
   if (!EvaluateAll(info, result) || !CheckId(info, "GPIBTimeout: Illegal GPIB id", pad)) return;
   const double t = Arg(1);
@@ -221,7 +221,7 @@ constexpr TCommRow kGpibRows[] = {
      .ExampleText = "This reads 5 bytes from the device with id 3 and prints it to the console.",
      .SeeAlso = "gpibreadln(id)"},
     // "\xB5" is the micro sign of the language's 8-bit texts.
-    {.Name = "gpibtimeout", .Make = MakeComm<TGPIBTimout>, .Category = kGpib, .Prototype = "id;t",
+    {.Name = "gpibtimeout", .Make = MakeComm<TGPIBTimeout>, .Category = kGpib, .Prototype = "id;t",
      .Description = "This sets the timeout interval for device with id <id> to <t>. <t> is a value from 1 to 17. The function returns true (-1) when the operation was successfull.The timout value affects read and write operations. The following table describes the timeout period depending on <t>:\n"
                     "1:  10 \xB5" "s\n2:  30 \xB5" "s\n3:  100 \xB5" "s\n4:  300 \xB5" "s\n5:  1 ms\n6:  3 ms\n7:  10 ms\n8:  30 ms\n9:  100 ms\n"
                     "10: 300 ms\n11: 1 s\n12: 3 s\n13: 10 s\n14: 30 s\n15: 100 s\n16: 300 s\n17: 1000 s"},

@@ -71,7 +71,7 @@ class TGPIBRead : public TGpibBuiltin<2> {
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
 };
 
-class TGPIBTimout : public TGpibBuiltin<2> {
+class TGPIBTimeout : public TGpibBuiltin<2> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
 };

@@ -316,7 +316,7 @@ TEST(GpibRows, NamesClassesAndTexts) {
       {"gpibwritebin", "id;arr[]", "na", 2, Is<TGPIBWriteBin>}, {"gpibreadbin", "id;arr[];c", "nan", 3, Is<TGPIBReadBin>},
       {"gpibprintln", "id;s", nullptr, 2, Is<TGPIBWriteLn>},    {"gpibprint", "id;s;c", nullptr, 3, Is<TGPIBWrite>},
       {"gpibreadln", "id", nullptr, 1, Is<TGPIBReadLn>},        {"gpibread", "id;c", nullptr, 2, Is<TGPIBRead>},
-      {"gpibtimeout", "id;t", nullptr, 2, Is<TGPIBTimout>},     {"gpibboard", "b", nullptr, 1, Is<TGPIBBoard>},
+      {"gpibtimeout", "id;t", nullptr, 2, Is<TGPIBTimeout>},     {"gpibboard", "b", nullptr, 1, Is<TGPIBBoard>},
       {"gpibsta", "", nullptr, 0, Is<TGPIBSta>},                {"gpiberr", "", nullptr, 0, Is<TGPIBErr>},
   };
   std::vector<TFunctionCreatorBase*> records;
