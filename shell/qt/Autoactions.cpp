@@ -71,8 +71,9 @@ void TMainForm::CreateActions() {
   connect(FileSaveAs, &QAction::triggered, this, &TMainForm::FileSaveAsExecute);
   file->addAction(FileSaveAs);
 
-  Action3 = new QAction("&Create / Edit GUI...", this);
-  connect(Action3, &QAction::triggered, this, [this] {
+  ActEditGui = new QAction("&Create / Edit GUI...", this);
+  ActEditGui->setObjectName("Action3");
+  connect(ActEditGui, &QAction::triggered, this, [this] {
     // The editor belongs to this window and shows only for a file it could take.
     auto* editor = new TUserForm(this);
     if (NewGuiEditorHook) NewGuiEditorHook(editor);
@@ -82,13 +83,14 @@ void TMainForm::CreateActions() {
       delete editor;
     }
   });
-  file->addAction(Action3);
+  file->addAction(ActEditGui);
 
-  FileExit1 = new QAction("&Quit", this);
-  SetHint(FileExit1, "Beenden|Anwendung beenden");
-  connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+  ActQuit = new QAction("&Quit", this);
+  ActQuit->setObjectName("FileExit1");
+  SetHint(ActQuit, "Beenden|Anwendung beenden");
+  connect(ActQuit, &QAction::triggered, this, &QWidget::close);
   file->addSeparator();
-  file->addAction(FileExit1);
+  file->addAction(ActQuit);
 
   tools->addSeparator();
 
@@ -120,10 +122,11 @@ void TMainForm::CreateActions() {
   connect(EditSelectAll1, &QAction::triggered, this, OnFocused("selectAll"));
   edit->addAction(EditSelectAll1);
 
-  Action4 = new QAction("&Insert GUI Code...", this);
-  connect(Action4, &QAction::triggered, this, &TMainForm::InsertGuiCode);
+  ActInsertGuiCode = new QAction("&Insert GUI Code...", this);
+  ActInsertGuiCode->setObjectName("Action4");
+  connect(ActInsertGuiCode, &QAction::triggered, this, &TMainForm::InsertGuiCode);
   edit->addSeparator();
-  edit->addAction(Action4);
+  edit->addAction(ActInsertGuiCode);
 
   tools->addSeparator();
 
@@ -195,13 +198,14 @@ void TMainForm::CreateActions() {
   ActViewText->setChecked(true);
 
   // ---- Help ----
-  Action1 = new QAction("&User Manual...", this);
-  SetHint(Action1, "Display the PDF-Manual");
-  connect(Action1, &QAction::triggered, this, [] {
+  ActUserManual = new QAction("&User Manual...", this);
+  ActUserManual->setObjectName("Action1");
+  SetHint(ActUserManual, "Display the PDF-Manual");
+  connect(ActUserManual, &QAction::triggered, this, [] {
     // Resolved against the current folder; a missing manual or viewer is not reported.
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath("numbrix.pdf")));
   });
-  help->addAction(Action1);
+  help->addAction(ActUserManual);
 
   ActAbout = new QAction("&About...", this);
   connect(ActAbout, &QAction::triggered, this, [this] {

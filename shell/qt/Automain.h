@@ -93,13 +93,13 @@ class TMainForm : public QMainWindow {
   QAction* FileOpen;
   QAction* ActionSave;
   QAction* FileSaveAs;
-  QAction* Action3;
-  QAction* FileExit1;
+  QAction* ActEditGui;
+  QAction* ActQuit;
   QAction* EditCut1;
   QAction* EditCopy1;
   QAction* EditPaste1;
   QAction* EditSelectAll1;
-  QAction* Action4;
+  QAction* ActInsertGuiCode;
   QAction* ActionStart;
   QAction* ActionBreak;
   QAction* ActDebug;
@@ -109,7 +109,7 @@ class TMainForm : public QMainWindow {
   QAction* ActViewText;
   QAction* ActViewVisual;
   QAction* ActViewBoth;
-  QAction* Action1;
+  QAction* ActUserManual;
   QAction* ActAbout;
 
   // Replaceable for tests: message boxes and file dialogs. Empty means the real dialog.

@@ -78,8 +78,9 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   for (QToolButton* b : {BtnRun, BtnStep, BtnHold, BtnStop}) topLayout->addWidget(b);
   topLayout->addStretch(1);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, this);
-  GBHierarchy = new QGroupBox("Hierarchy", Splitter1);
+  PaneSplitter = new QSplitter(Qt::Horizontal, this);
+  PaneSplitter->setObjectName("Splitter1");
+  GBHierarchy = new QGroupBox("Hierarchy", PaneSplitter);
   Panel = new THierarchyPanel(this);
   Panel->setParent(GBHierarchy);
   ScrollBar = new QScrollBar(Qt::Vertical, GBHierarchy);
@@ -94,7 +95,7 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   hierarchyLayout->addWidget(Panel, 1);
   hierarchyLayout->addWidget(ScrollBar);
 
-  PanelVars = new QWidget(Splitter1);
+  PanelVars = new QWidget(PaneSplitter);
   PanelVars->setObjectName("PanelVars");
   auto* gbVariables = new QGroupBox("Variables", PanelVars);
   ValueListEditor = new QTableWidget(0, 2, gbVariables);
@@ -125,29 +126,30 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   varsLayout->addWidget(GBReturnValue);
   // The variables take no room until a run stops.
   PanelVars->setMinimumWidth(1);
-  Splitter1->setChildrenCollapsible(false);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
+  PaneSplitter->setChildrenCollapsible(false);
+  PaneSplitter->setStretchFactor(0, 1);
+  PaneSplitter->setStretchFactor(1, 0);
 
   auto* panel2 = new QWidget(this);
   panel2->setFixedHeight(41);
   // The hint is kept as users know it, "hiercharchy" included.
-  Label1 = new QLabel(
+  HintLabel = new QLabel(
       "Set a break point by clicking left of the hierarchy. When moving the cursor in the source "
       "code and it can be parsed without errors, the current term under the cursor is "
       "highlighted in the hierarchy. While writing source code, the hiercharchy is updated in "
       "parallel.",
       panel2);
-  Label1->setWordWrap(true);
+  HintLabel->setObjectName("Label1");
+  HintLabel->setWordWrap(true);
   auto* bottomLayout = new QVBoxLayout(panel2);
   bottomLayout->setContentsMargins(4, 0, 4, 0);
-  bottomLayout->addWidget(Label1);
+  bottomLayout->addWidget(HintLabel);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(panel1);
-  layout->addWidget(Splitter1, 1);
+  layout->addWidget(PaneSplitter, 1);
   layout->addWidget(panel2);
   SetVarsWidth(1);
 
@@ -172,9 +174,9 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
 TDebugForm::~TDebugForm() { receiver_->Close(); }
 
 void TDebugForm::SetVarsWidth(int width) {
-  QList<int> sizes = Splitter1->sizes();
+  QList<int> sizes = PaneSplitter->sizes();
   const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
-  Splitter1->setSizes({total - width, width});
+  PaneSplitter->setSizes({total - width, width});
 }
 
 void TDebugForm::Repaint() {

@@ -98,9 +98,9 @@ class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
   QToolButton* BtnStep;
   QToolButton* BtnHold;
   QToolButton* BtnStop;
-  QLabel* Label1;
+  QLabel* HintLabel;
   QGroupBox* GBHierarchy;
-  QSplitter* Splitter1;
+  QSplitter* PaneSplitter;
   QWidget* PanelVars;
   QTableWidget* ValueListEditor;
   QGroupBox* GBReturnValue;

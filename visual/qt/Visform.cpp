@@ -84,10 +84,10 @@ void TFormVisEdit::CreateLayout() {
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
   Panel1->setFixedWidth(241);
-  Panel2 = new QLabel("Available Elements...", Panel1);
-  Panel2->setObjectName("Panel2");
-  Panel2->setFixedHeight(25);
-  Panel2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  PaletteCaption = new QLabel("Available Elements...", Panel1);
+  PaletteCaption->setObjectName("Panel2");
+  PaletteCaption->setFixedHeight(25);
+  PaletteCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   TreeView = new QTreeWidget(Panel1);
   TreeView->setObjectName("TreeView");
   QFont treeFont("Tahoma");
@@ -112,7 +112,7 @@ void TFormVisEdit::CreateLayout() {
   auto* left = new QVBoxLayout(Panel1);
   left->setContentsMargins(0, 0, 0, 0);
   left->setSpacing(0);
-  left->addWidget(Panel2);
+  left->addWidget(PaletteCaption);
   left->addWidget(TreeView, 1);
 
   BackPanel = new QWidget(this);

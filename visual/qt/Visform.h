@@ -47,7 +47,7 @@ class TFormVisEdit : public QWidget, public TVisualEditorLink {
 
   TEditPanel& Page;
   QWidget* Panel1;
-  QLabel* Panel2;
+  QLabel* PaletteCaption;
   QTreeWidget* TreeView;
   QScrollBar* SBVert;
   QScrollBar* SBHoriz;

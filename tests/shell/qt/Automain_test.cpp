@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, ActionsCarryCaptionsShortcutsAndHints) {
       {form_->FileOpen, "&Open...", "Ctrl+O", "Öffnen"},
       {form_->ActionSave, "&Save", "Ctrl+S", "Speichern"},
       {form_->FileSaveAs, "Save &as...", "", "Speichern unter"},
-      {form_->FileExit1, "&Quit", "", "Beenden"},
+      {form_->ActQuit, "&Quit", "", "Beenden"},
       {form_->EditCut1, "&Cut", "Ctrl+X", "Ausschneiden"},
       {form_->EditCopy1, "C&opy", "Ctrl+C", "Kopieren"},
       {form_->EditPaste1, "&Paste", "Ctrl+V", "Einfügen"},
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, ActionsCarryCaptionsShortcutsAndHints) {
       {form_->ActDelPanel, "&Delete panel", "Ctrl+D",
        "Delete the current expression window and the expression in it"},
       {form_->ActRename, "&Rename...", "", "Rename the tabsheet label of the current panel"},
-      {form_->Action1, "&User Manual...", "", "Display the PDF-Manual"},
+      {form_->ActUserManual, "&User Manual...", "", "Display the PDF-Manual"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -508,7 +508,7 @@ TEST_F(MainWindowTest, InsertGuiCodeReplacesTheSelection) {
   form_->GuiDialogHook = [] { return QString("/data/panel.gui"); };
   form_->Panel(1)->SetText("x");
   form_->Panel(1)->MemoEdit->selectAll();
-  form_->Action4->trigger();
+  form_->ActInsertGuiCode->trigger();
   EXPECT_EQ(PageText(1),
             "loadgui(0;'/data/panel.gui'),\nwhile(waitguievent(0);\n println('GUI Event...')\n)\n");
   // The insertion is one undoable edit.
@@ -572,7 +572,7 @@ TEST_F(MainWindowTest, WindowsAndDialogsShowExactlyTheirCaptions) {
       {"rename", [&] { form_->ActRename->trigger(); }, "Rename Panel"},
       {"save as", [&] { form_->FileSaveAs->trigger(); }, "Save As"},
       {"open", [&] { form_->FileOpen->trigger(); }, "Open"},
-      {"insert GUI code", [&] { form_->Action4->trigger(); }, "Select GUI File to Insert"},
+      {"insert GUI code", [&] { form_->ActInsertGuiCode->trigger(); }, "Select GUI File to Insert"},
       {"about", [&] { form_->ActAbout->trigger(); }, "About JVQ Calculator"},
       {"save question", [&] { form_->QuerySave(); }, "The Tessivane Calculator"},
   };
@@ -650,16 +650,16 @@ TEST_F(MainWindowTest, GuiEditorsOpenForTheirFilesAndAskBeforeQuitting) {
     return form_->findChildren<TUserForm*>(Qt::FindDirectChildrenOnly);
   };
   guiFile = "";  // the dialog cancelled
-  form_->Action3->trigger();
+  form_->ActEditGui->trigger();
   EXPECT_TRUE(editors().isEmpty());
   guiFile = dir_.path();  // a folder is refused
-  form_->Action3->trigger();
+  form_->ActEditGui->trigger();
   EXPECT_TRUE(editors().isEmpty());
   ASSERT_EQ(editorAsked.size(), 1u);
 
   WriteBytes(Path("d.gui"), "4,0,0,15,4,1,Go\r\n");
   guiFile = Path("d.gui");
-  form_->Action3->trigger();
+  form_->ActEditGui->trigger();
   ASSERT_EQ(editors().size(), 1);
   TUserForm* editor = editors()[0];
   EXPECT_TRUE(editor->isVisible());

@@ -85,7 +85,7 @@ TEST_F(DebugFormTest, LayoutAndStartState) {
   EXPECT_EQ(form_->windowTitle(), "Debug Window");
   EXPECT_EQ(form_->PanelVars->width(), 1);
   EXPECT_FALSE(form_->BtnRemoveBreakpoints->isEnabled());
-  EXPECT_TRUE(form_->Label1->text().contains("the hiercharchy is updated in parallel."));
+  EXPECT_TRUE(form_->HintLabel->text().contains("the hiercharchy is updated in parallel."));
   EXPECT_EQ(form_->BtnRun->toolTip(), "Run in Debug Mode");
   EXPECT_FALSE(form_->HasTree());
   EXPECT_EQ(form_->GetBreakpoints(), nullptr);

@@ -333,7 +333,7 @@ TEST_F(EditorTest, UndoStepsNeverReachIntoTheProgramsEdits) {
   // Text the program puts into a page is one step of its own, never joined with typing.
   form_->GuiDialogHook = [] { return QString("p.gui"); };
   Type("x");
-  form_->Action4->trigger();
+  form_->ActInsertGuiCode->trigger();
   Type("y");
   const QString inserted =
       "xloadgui(0;'p.gui'),\nwhile(waitguievent(0);\n println('GUI Event...')\n)\n";
