@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "interpreter/Operators.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
 
@@ -236,11 +237,10 @@ TOperandBase* TParserBase::ScanOperand(TTextCursor& s) {
 }
 
 bool TParserBase::MatchTwoCharOperator(TTextCursor& s, char& code) {
-  static constexpr char kPairs[] = "==e>=g<=l!=u+=p-=m*=t/=d";
-  for (int i = 0; i + 2 < static_cast<int>(sizeof kPairs); i += 3) {
-    if (code == kPairs[i] && s.Peek() == kPairs[i + 1]) {
+  for (const TOperatorRow& row : kOperatorTable) {
+    if (row.Text[0] == code && row.Text[1] != 0 && s.Peek() == row.Text[1]) {
       s.Ignore();
-      code = kPairs[i + 2];
+      code = row.Code;
       return true;
     }
   }
