@@ -255,14 +255,11 @@ TOperandBase* TParserBase::ScanOperand(TTextCursor& s) {
 }
 
 bool TParserBase::MatchTwoCharOperator(TTextCursor& s, char& code) {
-  for (const TOperatorRow& row : kOperatorTable) {
-    if (row.Text[0] == code && row.Text[1] != 0 && s.Peek() == row.Text[1]) {
-      s.Ignore();
-      code = row.Code;
-      return true;
-    }
-  }
-  return false;
+  const TOperatorPair pair = kOperatorPairs[static_cast<unsigned char>(code)];
+  if (pair.Second == 0 || s.Peek() != pair.Second) return false;
+  s.Ignore();
+  code = pair.Code;
+  return true;
 }
 
 }  // namespace TolvoParser

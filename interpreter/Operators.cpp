@@ -295,7 +295,7 @@ static_assert(kOperatorTable[kOperatorCount - 1].Code != 0, "every row is filled
 
 namespace {
 
-// The row of every character, -1 for none: the parser asks at every operator it reads.
+// The row of every character, -1 for none.
 constexpr auto kRowOfCode = [] {
   std::array<int8_t, 256> rows{};
   rows.fill(-1);
@@ -305,17 +305,32 @@ constexpr auto kRowOfCode = [] {
   return rows;
 }();
 
+// The priority of every character, -1 for none: the parser asks at every operator it reads.
+constexpr auto kPriorityOfCode = [] {
+  std::array<int8_t, 256> priorities{};
+  priorities.fill(-1);
+  for (const TOperatorRow& row : kOperatorTable) {
+    priorities[static_cast<unsigned char>(row.Code)] = static_cast<int8_t>(row.Priority);
+  }
+  return priorities;
+}();
+
 }  // namespace
+
+constexpr std::array<TOperatorPair, 256> kOperatorPairs = [] {
+  std::array<TOperatorPair, 256> pairs{};
+  for (const TOperatorRow& row : kOperatorTable) {
+    if (row.Text[1] != 0) pairs[static_cast<unsigned char>(row.Text[0])] = {row.Text[1], row.Code};
+  }
+  return pairs;
+}();
 
 const TOperatorRow* FindOperator(char code) {
   const int row = kRowOfCode[static_cast<unsigned char>(code)];
   return row < 0 ? nullptr : &kOperatorTable[row];
 }
 
-int OperatorPriority(char code) {
-  const TOperatorRow* row = FindOperator(code);
-  return row != nullptr ? row->Priority : -1;
-}
+int OperatorPriority(char code) { return kPriorityOfCode[static_cast<unsigned char>(code)]; }
 
 TOpFunction* CreateOperator(char code) {
   const TOperatorRow* row = FindOperator(code);

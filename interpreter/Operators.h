@@ -1,6 +1,7 @@
 // The eighteen binary operators and the core nodes nul and negate.
 #pragma once
 
+#include <array>
 #include <cmath>
 
 #include "interpreter/Functions.h"
@@ -40,6 +41,14 @@ struct TOperatorRow {
 // differs from the text is a letter, which also stands for the operator when written alone.
 constexpr int kOperatorCount = 19;
 extern const TOperatorRow kOperatorTable[kOperatorCount];
+
+// The two-character operator that begins with a character: its second character and its code,
+// both 0 for none. Taken from the table for the lexer, which asks at every operator it reads.
+struct TOperatorPair {
+  char Second;
+  char Code;
+};
+extern const std::array<TOperatorPair, 256> kOperatorPairs;
 
 // The value of the numeric operator of code on a and b: the one place that computes them, for
 // the operator nodes and for parents that compute one in place.
