@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "interpreter/Operators.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
 
@@ -68,9 +69,27 @@ bool TParserBase::ReadComments(TTextCursor& s, std::list<std::string>& texts) {
   }
 }
 
+namespace {
+
+// Where the number reader stands in a literal.
+enum class TNumberState {
+  Start,
+  Integer,         // integer digits
+  Fraction,        // fraction digits, after the point
+  ExponentLetter,  // right after the exponent letter
+  ExponentSign,    // right after the exponent's sign
+  Exponent,        // exponent digits
+  LeadingZero,     // after a leading 0, which may begin a hexadecimal or binary literal
+  Hex,             // hexadecimal digits, after the x
+  Binary,          // binary digits, after the b
+};
+
+}  // namespace
+
 TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
+  using enum TNumberState;
   const int start = s.Tell();
-  int state = 0;
+  TNumberState state = Start;
   bool valid = false;
   bool stop = false;
   for (;;) {
@@ -80,85 +99,85 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
     if (c == TTextCursor::kEnd) break;
     const bool digit = platform::IsDigit(c);
     switch (state) {
-      case 0:  // start
+      case Start:
         if (c == '0') {
           valid = true;
-          state = 6;
+          state = LeadingZero;
         } else if (digit) {
           valid = true;
-          state = 1;
+          state = Integer;
         } else if (c == '.') {
-          state = 2;
+          state = Fraction;
         } else {
           stop = true;
         }
         break;
-      case 1:  // integer digits
+      case Integer:
         if (digit) {
           valid = true;
         } else if (c == '.') {
-          state = 2;
+          state = Fraction;
         } else if (c == 'e' || c == 'E') {
-          state = 3;
+          state = ExponentLetter;
         } else {
           stop = true;
         }
         break;
-      case 2:  // fraction digits
+      case Fraction:
         if (digit) {
           valid = true;
         } else if (c == 'e' || c == 'E') {
-          state = 3;
+          state = ExponentLetter;
         } else {
           stop = true;
         }
         break;
-      case 3:  // after the exponent letter
+      case ExponentLetter:
         if (c == '+' || c == '-') {
-          state = 4;
+          state = ExponentSign;
         } else if (digit) {
-          state = 5;
+          state = Exponent;
         } else {
           valid = false;
           stop = true;
         }
         break;
-      case 4:  // after the exponent sign
+      case ExponentSign:
         if (digit) {
-          state = 5;
+          state = Exponent;
         } else {
           valid = false;
           stop = true;
         }
         break;
-      case 5:  // exponent digits
+      case Exponent:
         if (!digit) stop = true;
         break;
-      case 6:  // after a leading 0
+      case LeadingZero:
         if (digit) {
           valid = true;
         } else if (c == '.') {
-          state = 2;
+          state = Fraction;
         } else if (c == 'b' || c == 'B') {
           valid = false;
-          state = 8;
+          state = Binary;
         } else if (c == 'e' || c == 'E') {
-          state = 3;
+          state = ExponentLetter;
         } else if (c == 'x' || c == 'X') {
           valid = false;
-          state = 7;
+          state = Hex;
         } else {
           stop = true;
         }
         break;
-      case 7:  // hexadecimal digits
+      case Hex:
         if (platform::IsHexDigit(c)) {
           valid = true;
         } else {
           stop = true;
         }
         break;
-      case 8:  // binary digits
+      case Binary:
         if (c == '0' || c == '1') {
           valid = true;
         } else {
@@ -173,12 +192,12 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
   const std::string_view text = s.Since(start);
   // From the third character on, the text gives a signed 32-bit pattern; more than 32 bits are
   // refused. Hexadecimal is read as "%x" reads it, so "000x1F" is 31 and "00x1F" is 0.
-  if (state == 7) {
+  if (state == Hex) {
     if (text.size() > 2 + 8) return nullptr;
     return new TConstOperand(platform::ReadHex(std::string_view(text).substr(2)),
                              TConstOperand::kHex);
   }
-  if (state == 8) {
+  if (state == Binary) {
     if (text.size() > 2 + 32) return nullptr;
     uint32_t bits = 0;
     for (size_t i = 2; i < text.size(); ++i) bits = bits << 1 | (text[i] == '1');
@@ -186,7 +205,7 @@ TConstOperand* TParserBase::ScanNumber(TTextCursor& s) {
   }
   // Up to 15 digits and nothing else is a whole number that a double holds exactly: most literals
   // of a program, read here without the general conversion.
-  if ((state == 1 || state == 6) && text.size() <= 15) {
+  if ((state == Integer || state == LeadingZero) && text.size() <= 15) {
     uint64_t whole = 0;
     for (char digit : text) whole = whole * 10 + static_cast<uint64_t>(digit - '0');
     return new TConstOperand(static_cast<double>(whole), TConstOperand::kDecimal);
@@ -236,15 +255,11 @@ TOperandBase* TParserBase::ScanOperand(TTextCursor& s) {
 }
 
 bool TParserBase::MatchTwoCharOperator(TTextCursor& s, char& code) {
-  static constexpr char kPairs[] = "==e>=g<=l!=u+=p-=m*=t/=d";
-  for (int i = 0; i + 2 < static_cast<int>(sizeof kPairs); i += 3) {
-    if (code == kPairs[i] && s.Peek() == kPairs[i + 1]) {
-      s.Ignore();
-      code = kPairs[i + 2];
-      return true;
-    }
-  }
-  return false;
+  const TOperatorPair pair = kOperatorPairs[static_cast<unsigned char>(code)];
+  if (pair.Second == 0 || s.Peek() != pair.Second) return false;
+  s.Ignore();
+  code = pair.Code;
+  return true;
 }
 
 }  // namespace TolvoParser

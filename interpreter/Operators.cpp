@@ -1,7 +1,8 @@
 #include "interpreter/Operators.h"
 
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
@@ -11,20 +12,6 @@ namespace TolvoParser {
 
 TFunctionCreatorBase* NulCreator = nullptr;
 TFunctionCreatorBase* NegateCreator = nullptr;
-
-int OperatorPriority(char code) {
-  switch (code) {
-    case ',': return 1;
-    case '|': return 2;
-    case '&': return 3;
-    case '<': case '>': case 'e': case 'g': case 'l': case 'u': return 4;
-    case '=': case 'p': case 'm': case 't': case 'd': return 5;
-    case '+': case '-': return 6;
-    case '*': case '/': return 7;
-    case '^': return 8;
-    default: return -1;
-  }
-}
 
 // ---- TOpFunction ----
 
@@ -89,6 +76,7 @@ namespace {
 
 class TAdd : public TOpFunction {
  public:
+  TAdd() { Leaf = kNumericOperator; }
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
     double a, b;
     if (LeavesInPlace(info) && ReadNumberInPlace(Args[0], a) && ReadNumberInPlace(Args[1], b)) {
@@ -114,37 +102,19 @@ class TAdd : public TOpFunction {
       result->SetNumber(NumberOf(left) + NumberOf(right));
     }
   }
-  const char* GetDescription() override { return "Add"; }
 };
-
-constexpr const char* NumericDescription(char code) {
-  switch (code) {
-    case '-': return "Subtract";
-    case '*': return "Multiply";
-    case '/': return "Divide";
-    case '^': return "Raise To Power";
-    case 'e': return "Is Equal To";
-    case 'u': return "Not Equal";
-    case '<': return "Less Than";
-    case '>': return "Greater Than";
-    case 'l': return "Less Or Equal";
-    case 'g': return "Greater Or Equal";
-    case '&': return "And";
-    case '|': return "Or";
-    default: return "";
-  }
-}
 
 // The operator is inlined into the node's own Evaluate; Operate stays for callers of the class.
 template <char kCode>
 class TNumericOperator : public TOpFunction {
  public:
+  // A parent may compute it in place (assignments, which store, may not).
+  TNumericOperator() { Leaf = kNumericOperator; }
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
     double a, b;
     if (EvaluateOperands(this, info, result, a, b)) result->SetNumber(ApplyOperator(kCode, a, b));
   }
   double Operate(double a, double b) override { return ApplyOperator(kCode, a, b); }
-  const char* GetDescription() override { return NumericDescription(kCode); }
 };
 
 constexpr const char* kStoreFailed = "= operator: error setting a value (maybe negative array index)";
@@ -178,7 +148,6 @@ class TEq : public TOpFunction {
     return true;
   }
   const char* GetArgKinds() override { return "vn"; }
-  const char* GetDescription() override { return "Assignment"; }
 
  protected:
   // A right side or index cut short by an error or a break stores nothing.
@@ -260,55 +229,121 @@ class TCompoundEq : public TEq {
     result->SetNumber(entry->Number = Calculate(entry->Number, NumberOf(right)));
     return true;
   }
-
- public:
-  const char* GetDescription() override {
-    return kOp == '+' ? "Add and Assign"
-           : kOp == '-' ? "Subtract and Assign"
-           : kOp == '*' ? "Multiply and Assign"
-                        : "Divide and Assign";
-  }
 };
 
-using TPlusEq = TCompoundEq<'+'>;
-using TMinusEq = TCompoundEq<'-'>;
-using TMultEq = TCompoundEq<'*'>;
-using TDivEq = TCompoundEq<'/'>;
+// The makers of the table's rows.
+template <class TNode>
+TOpFunction* New() {
+  return new TNode;
+}
+template <char kCode>
+TOpFunction* Numeric() {
+  return new TNumericOperator<kCode>;
+}
+template <char kOp>
+TOpFunction* Compound() {
+  return new TCompoundEq<kOp>;
+}
 
 }  // namespace
 
-TOpFunction* CreateOperator(char code) {
-  TOpFunction* node = nullptr;
-  const char* name = nullptr;
-  switch (code) {
-    case '+': node = new TAdd; break;
-    case '-': node = new TNumericOperator<'-'>; break;
-    case '*': node = new TNumericOperator<'*'>; break;
-    case '/': node = new TNumericOperator<'/'>; break;
-    case '^': node = new TNumericOperator<'^'>; break;
-    case '<': node = new TNumericOperator<'<'>; break;
-    case '>': node = new TNumericOperator<'>'>; break;
-    case '&': node = new TNumericOperator<'&'>; break;
-    case '|': node = new TNumericOperator<'|'>; break;
-    case '=': node = new TEq; break;
-    case 'e': node = new TNumericOperator<'e'>; name = "=="; break;
-    case 'u': node = new TNumericOperator<'u'>; name = "!="; break;
-    case 'l': node = new TNumericOperator<'l'>; name = "<="; break;
-    case 'g': node = new TNumericOperator<'g'>; name = ">="; break;
-    case 'p': node = new TPlusEq; name = "+="; break;
-    case 'm': node = new TMinusEq; name = "-="; break;
-    case 't': node = new TMultEq; name = "*="; break;
-    case 'd': node = new TDivEq; name = "/="; break;
-    default: return nullptr;
+// ---- The operator table ----
+
+// clang-format off
+constexpr TOperatorRow kOperatorTable[kOperatorCount] = {
+    {.Code = '|', .Text = "|",  .Priority = 2,
+     .Description = "Or",                   .Make = Numeric<'|'>},
+    {.Code = '&', .Text = "&",  .Priority = 3,
+     .Description = "And",                  .Make = Numeric<'&'>},
+    {.Code = '>', .Text = ">",  .Priority = 4,
+     .Description = "Greater Than",         .Make = Numeric<'>'>},
+    {.Code = '<', .Text = "<",  .Priority = 4,
+     .Description = "Less Than",            .Make = Numeric<'<'>},
+    {.Code = 'e', .Text = "==", .Priority = 4,
+     .Description = "Is Equal To",          .Make = Numeric<'e'>},
+    {.Code = 'g', .Text = ">=", .Priority = 4,
+     .Description = "Greater Or Equal",     .Make = Numeric<'g'>},
+    {.Code = 'l', .Text = "<=", .Priority = 4,
+     .Description = "Less Or Equal",        .Make = Numeric<'l'>},
+    {.Code = 'u', .Text = "!=", .Priority = 4,
+     .Description = "Not Equal",            .Make = Numeric<'u'>},
+    {.Code = '=', .Text = "=",  .Priority = 5,
+     .Description = "Assignment",           .Make = New<TEq>},
+    {.Code = '+', .Text = "+",  .Priority = 6,
+     .Description = "Add",                  .Make = New<TAdd>},
+    {.Code = '-', .Text = "-",  .Priority = 6,
+     .Description = "Subtract",             .Make = Numeric<'-'>},
+    {.Code = '/', .Text = "/",  .Priority = 7,
+     .Description = "Divide",               .Make = Numeric<'/'>},
+    {.Code = '*', .Text = "*",  .Priority = 7,
+     .Description = "Multiply",             .Make = Numeric<'*'>},
+    {.Code = 'p', .Text = "+=", .Priority = 5,
+     .Description = "Add and Assign",       .Make = Compound<'+'>},
+    {.Code = 'm', .Text = "-=", .Priority = 5,
+     .Description = "Subtract and Assign",  .Make = Compound<'-'>},
+    {.Code = 't', .Text = "*=", .Priority = 5,
+     .Description = "Multiply and Assign",  .Make = Compound<'*'>},
+    {.Code = 'd', .Text = "/=", .Priority = 5,
+     .Description = "Divide and Assign",    .Make = Compound<'/'>},
+    {.Code = '^', .Text = "^",  .Priority = 8,
+     .Description = "Raise To Power",       .Make = Numeric<'^'>},
+    {.Code = ',', .Text = ",",  .Priority = 1,
+     .Description = nullptr,                .Make = nullptr},
+};
+// clang-format on
+static_assert(kOperatorTable[kOperatorCount - 1].Code != 0, "every row is filled");
+
+namespace {
+
+// The row of every character, -1 for none.
+constexpr auto kRowOfCode = [] {
+  std::array<int8_t, 256> rows{};
+  rows.fill(-1);
+  for (int i = 0; i < kOperatorCount; ++i) {
+    rows[static_cast<unsigned char>(kOperatorTable[i].Code)] = static_cast<int8_t>(i);
   }
+  return rows;
+}();
+
+// The priority of every character, -1 for none: the parser asks at every operator it reads.
+constexpr auto kPriorityOfCode = [] {
+  std::array<int8_t, 256> priorities{};
+  priorities.fill(-1);
+  for (const TOperatorRow& row : kOperatorTable) {
+    priorities[static_cast<unsigned char>(row.Code)] = static_cast<int8_t>(row.Priority);
+  }
+  return priorities;
+}();
+
+}  // namespace
+
+constexpr std::array<TOperatorPair, 256> kOperatorPairs = [] {
+  std::array<TOperatorPair, 256> pairs{};
+  for (const TOperatorRow& row : kOperatorTable) {
+    if (row.Text[1] != 0) pairs[static_cast<unsigned char>(row.Text[0])] = {row.Text[1], row.Code};
+  }
+  return pairs;
+}();
+
+const TOperatorRow* FindOperator(char code) {
+  const int row = kRowOfCode[static_cast<unsigned char>(code)];
+  return row < 0 ? nullptr : &kOperatorTable[row];
+}
+
+int OperatorPriority(char code) { return kPriorityOfCode[static_cast<unsigned char>(code)]; }
+
+TOpFunction* CreateOperator(char code) {
+  const TOperatorRow* row = FindOperator(code);
+  if (row == nullptr || row->Make == nullptr) return nullptr;
+  TOpFunction* node = row->Make();
   node->Code[0] = code;
-  // Assignments store, so only the others may be computed in place by a parent.
-  if (std::strchr(kNumericCodes, code) != nullptr) node->Leaf = TParserAtom::kNumericOperator;
-  node->Priority = OperatorPriority(code);
-  node->Name = name != nullptr ? name : node->Code;
+  node->Priority = row->Priority;
+  node->Name = row->Text;
   node->Count = 2;
   return node;
 }
+
+const char* TOpFunction::GetDescription() { return FindOperator(Code[0])->Description; }
 
 // ---- nul and negate ----
 

@@ -1,6 +1,7 @@
 // The eighteen binary operators and the core nodes nul and negate.
 #pragma once
 
+#include <array>
 #include <cmath>
 
 #include "interpreter/Functions.h"
@@ -22,11 +23,32 @@ class TOpFunction : public TFunction {
 
   virtual double Operate(double, double) { return 0.0; }
   virtual const char* GetArgKinds() { return nullptr; }
-  virtual const char* GetDescription() = 0;
+  // The description of the operator's row (for the visual editor's palette).
+  const char* GetDescription();
 };
 
-// The codes of the operators on numbers ('+' adds texts too, and is one on numbers).
-constexpr const char* kNumericCodes = "+-*/^<>&|eulg";
+// One row of the operator table: all that the lexer, the parser, the nodes and the visual
+// editor's palette know of an operator.
+struct TOperatorRow {
+  char Code;                // the one character the parser and the node know it by
+  const char* Text;         // as written in program text
+  int Priority;             // binding strength: a higher number binds more strongly
+  const char* Description;  // the palette's text
+  TOpFunction* (*Make)();   // a new node of its class; null for ',', which makes a sequence
+};
+
+// The eighteen operators in the order of the visual editor's palette, then ','. A code that
+// differs from the text is a letter, which also stands for the operator when written alone.
+constexpr int kOperatorCount = 19;
+extern const TOperatorRow kOperatorTable[kOperatorCount];
+
+// The two-character operator that begins with a character: its second character and its code,
+// both 0 for none. Taken from the table for the lexer, which asks at every operator it reads.
+struct TOperatorPair {
+  char Second;
+  char Code;
+};
+extern const std::array<TOperatorPair, 256> kOperatorPairs;
 
 // The value of the numeric operator of code on a and b: the one place that computes them, for
 // the operator nodes and for parents that compute one in place.
@@ -64,9 +86,11 @@ inline double ApplyOperator(char code, double a, double b) {
   return true;
 }
 
+// The row of an operator code, or null.
+const TOperatorRow* FindOperator(char code);
 // Binding strength of an operator code ("," included); -1 for anything that is no operator.
 int OperatorPriority(char code);
-// A new operator node for one of the codes of "|&><eglu=+-/*pmtd^" (no slots yet), else null.
+// A new operator node for a code of the table other than ',' (no slots yet), else null.
 TOpFunction* CreateOperator(char code);
 
 class TNull : public TFunction {

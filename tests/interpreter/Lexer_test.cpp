@@ -2,9 +2,11 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "interpreter/Operators.h"
 #include "interpreter/Parser.h"
 #include "platform/Convert.h"
 #include "tests/interpreter/ParsedProgram.h"
@@ -175,6 +177,39 @@ TEST(Lexer, MatchTwoCharOperator) {
     EXPECT_EQ(TParserBase::MatchTwoCharOperator(s, code), c.matched);
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(s.Tell(), c.matched ? 1 : 0);
+  }
+}
+
+// Every row of the operator table is its own: the lexer reads its text into its code, the parser
+// makes a node of that code that writes the text back, and the code letter written alone stands
+// for the same operator.
+TEST(Lexer, EveryOperatorOfTheTableReadsBackAsWritten) {
+  std::set<char> codes;
+  std::set<std::string> texts;
+  for (const TOperatorRow& row : kOperatorTable) {
+    SCOPED_TRACE(row.Text);
+    EXPECT_TRUE(codes.insert(row.Code).second);
+    EXPECT_TRUE(texts.insert(row.Text).second);
+    EXPECT_EQ(FindOperator(row.Code), &row);
+    EXPECT_EQ(OperatorPriority(row.Code), row.Priority);
+    TTextCursor s(row.Text + 1);
+    char code = row.Text[0];
+    EXPECT_EQ(TParserBase::MatchTwoCharOperator(s, code), row.Text[1] != 0);
+    EXPECT_EQ(code, row.Code);
+    if (row.Make == nullptr) continue;  // ',' makes a sequence
+
+    const std::string written = std::string("a ") + row.Text + " b";
+    kxtest::TParsedProgram byText, byCode;
+    ASSERT_TRUE(byText.Parse(written));
+    auto* op = dynamic_cast<TOpFunction*>(byText.Parser.RootAtom);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->Code[0], row.Code);
+    EXPECT_STREQ(op->GetDescription(), row.Description);
+    // Only operators that do not store may be computed in place by a parent.
+    EXPECT_EQ(op->Leaf == TParserAtom::kNumericOperator, op->GetArgKinds() == nullptr);
+    EXPECT_EQ(byText.Written(), written);
+    ASSERT_TRUE(byCode.Parse(std::string("a ") + row.Code + " b"));
+    EXPECT_EQ(byCode.Written(), written);
   }
 }
 

@@ -22,9 +22,6 @@ using TolvoParser::TParser;
 
 namespace {
 
-// The operators of the palette, in the order they are listed.
-constexpr const char kOperatorCodes[] = "|&><eglu=+-/*pmtd^";
-
 // The built-ins' categories in the order the palette lists them.
 constexpr const char* kCategories[] = {"Math",   "Program", "Array",     "String",
                                         "File-IO", "System", "Image",     "Console",
@@ -272,12 +269,10 @@ void TFormVisEdit::BuildPalette() {
                                        reinterpret_cast<quintptr>(PaletteEntries.back().get())));
   };
 
-  for (const char* code = kOperatorCodes; *code != 0; ++code) {
-    TolvoParser::TOpFunction* node = TolvoParser::CreateOperator(*code);
-    if (node == nullptr) continue;
-    QString text = FromAnsi(node->Name) + " (" + FromAnsi(node->GetDescription()) + ")";
-    delete node;
-    add(operators, text, {.Kind = visual::pkOperator, .Code = *code});
+  for (const TolvoParser::TOperatorRow& row : TolvoParser::kOperatorTable) {
+    if (row.Make == nullptr) continue;  // ',' is the sequence among the basic entries
+    QString text = FromAnsi(row.Text) + " (" + FromAnsi(row.Description) + ")";
+    add(operators, text, {.Kind = visual::pkOperator, .Code = row.Code});
   }
 
   // Built-ins by category, each category in the map's (case-blind alphabetical) order; a
