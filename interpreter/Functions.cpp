@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Convert.h"
+
 namespace TolvoParser {
 
 // ---- TFunction ----
@@ -223,10 +225,8 @@ void MakeCreators(std::span<const TFunctionRow> rows,
 
 bool ltstr::operator()(const char* a, const char* b) const {
   for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(*a);
-    unsigned char cb = static_cast<unsigned char>(*b);
-    if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
-    if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+    const int ca = platform::ToLower(static_cast<unsigned char>(*a));
+    const int cb = platform::ToLower(static_cast<unsigned char>(*b));
     if (ca != cb || ca == 0) return ca < cb;
   }
 }
