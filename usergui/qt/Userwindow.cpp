@@ -93,7 +93,7 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   form->GuiEvent = request.GuiEvent;
   form->FileName = QFile::encodeName(path).toStdString();
   const usergui::TLoadResult loaded = form->LoadFromFile();
-  if (!loaded.Succeeded() || loaded.Status == usergui::TLoadStatus::ReadFailed) {
+  if (!loaded.Succeeded()) {
     delete form;
     return 0;
   }
