@@ -88,8 +88,8 @@ bool TGpibBuiltin<N>::CheckId(TCalcInfo* info, const char* message, int& pad) {
   return true;
 }
 
-// The Part's form sends after a failed argument whatever the evaluation left: here a failed or
-// broken argument writes nothing.
+// A failed or broken argument writes nothing: a text cut short by the failure must not reach
+// the instrument.
 template <int N>
 void TGpibPrintOf<N>::Evaluate(TCalcInfo* info, TReturnValue* result) {
   int pad = 0;

@@ -16,7 +16,7 @@ namespace usergui {
 
 enum class TLoadStatus {
   Loaded,       // the file's objects are in the list
-  ReadFailed,   // the file could not be read: an empty design, still a success for loadgui
+  ReadFailed,   // the file could not be read: the list stays empty (a new design in the editor)
   TooManyRows,  // refused: the list stays empty
 };
 
@@ -24,8 +24,8 @@ struct TLoadResult {
   TLoadStatus Status = TLoadStatus::Loaded;
   TReadError ReadError = TReadError::None;  // why, for ReadFailed
   int SkippedRows = 0;                      // rows that were not controls
-  // Whether loading counts as done (only too many rows refuse it).
-  bool Succeeded() const { return Status != TLoadStatus::TooManyRows; }
+  // Whether the file's objects are in the list; loadgui refuses everything else.
+  bool Succeeded() const { return Status == TLoadStatus::Loaded; }
 };
 
 class TGuiObjectList {

@@ -15,11 +15,10 @@
 
 namespace {
 
-// A hint "tip|long hint" becomes the tool tip and the status bar text.
+// A hint "tip|long hint" shows its tip as the tool tip. No status tip: a status bar message
+// would cover the panels, which hold "Changed" and the run's state; so the long hint stays unshown.
 void SetHint(QAction* action, const QString& hint) {
-  int bar = hint.indexOf('|');
-  action->setToolTip(bar < 0 ? hint : hint.left(bar));
-  action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+  action->setToolTip(hint.section('|', 0, 0));
 }
 
 // The standard edit actions work on whichever edit control has the focus.

@@ -42,16 +42,34 @@ TClipbForm::TClipbForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
 }
 
-QSize TClipbForm::PixelsOf(int widthMm, int heightMm) {
+namespace {
+
+// The screen's size in pixels and in millimetres.
+struct TScreenSize {
+  QSize Pixels;
+  QSizeF Mm;
+};
+
+TScreenSize ScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  QSizeF mm = screen ? screen->physicalSize() : QSizeF();
-  QSize px = screen ? screen->geometry().size() : QSize();
-  if (mm.width() <= 0 || mm.height() <= 0) {
-    // No size reported: 96 pixels per inch.
-    mm = QSizeF(25.4, 25.4);
-    px = QSize(96, 96);
-  }
-  return QSize(int(widthMm * px.width() / mm.width()), int(heightMm * px.height() / mm.height()));
+  TScreenSize size{screen ? screen->geometry().size() : QSize(),
+                   screen ? screen->physicalSize() : QSizeF()};
+  // No size reported: 96 pixels per inch.
+  if (size.Mm.width() <= 0 || size.Mm.height() <= 0) size = {QSize(96, 96), QSizeF(25.4, 25.4)};
+  return size;
+}
+
+}  // namespace
+
+QSize TClipbForm::PixelsOf(int widthMm, int heightMm) {
+  const TScreenSize screen = ScreenSize();
+  return QSize(int(widthMm * screen.Pixels.width() / screen.Mm.width()),
+               int(heightMm * screen.Pixels.height() / screen.Mm.height()));
+}
+
+int TClipbForm::DotsPerInch() {
+  const TScreenSize screen = ScreenSize();
+  return qRound(screen.Pixels.width() * 25.4 / screen.Mm.width());
 }
 
 bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool inPixels) {
@@ -71,6 +89,9 @@ bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool
     generator.setOutputDevice(&svg);
     generator.setSize(pixels);
     generator.setViewBox(QRect(QPoint(0, 0), pixels));
+    // The picture declares its size in millimetres from the pixels and this resolution: it must
+    // be the screen's, which turned the millimetres asked into those pixels.
+    generator.setResolution(DotsPerInch());
     generator.setTitle("Calculator Plot");
     draw(&generator, pixels.width(), pixels.height());
   }

@@ -37,6 +37,8 @@ class TClipbForm : public QDialog {
                                 QSize* pixelsOut = nullptr);
   // Millimetres to pixels of the screen (truncating), as the screen reports its size.
   static QSize PixelsOf(int widthMm, int heightMm);
+  // The screen's pixels per inch across, as the screen reports its size.
+  static int DotsPerInch();
 
  private:
   // OK: accepts a size that fits, else refuses it and the dialog stays.

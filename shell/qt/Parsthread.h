@@ -18,7 +18,9 @@ constexpr uint32_t UM_WORKER_BREAK = platform::WM_APP + 2;  // sent with a break
 
 // Window messages of the main window.
 constexpr uint32_t UM_MAIN_RESULT = platform::WM_APP + 1;  // lParam: the worker's TReturnValue*
-constexpr uint32_t UM_MAIN_RELAYA = platform::WM_APP + 3;  // passed on to the worker while running
+// The next three belong to the main window's message interface only: nothing in the program sends
+// them. A relay is passed on to the worker while running; the worker discards it.
+constexpr uint32_t UM_MAIN_RELAYA = platform::WM_APP + 3;
 constexpr uint32_t UM_MAIN_NOP = platform::WM_APP + 4;
 constexpr uint32_t UM_MAIN_RELAYB = platform::WM_APP + 5;
 constexpr uint32_t UM_MAIN_START = platform::WM_APP + 6;  // start if the Start action allows

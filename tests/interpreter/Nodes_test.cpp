@@ -108,8 +108,16 @@ TEST(Operators, CompoundAssignmentEvaluatesRightSideFirst) {
 }
 
 TEST(Operators, BothSidesOfAndOrAreEvaluated) {
-  Program p(Seq({Op('&', Op('=', Var("x"), Num(0)), Op('=', Var("y"), Num(1))), Var("y")}));
-  EXPECT_EQ(p.Run().Number, 1.0);
+  // Each left side alone decides the result; the right side's assignment must happen anyway.
+  struct Case {
+    char op;
+    double left;
+  } cases[] = {{'&', 0}, {'|', 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    Program p(Seq({Op(c.op, Op('=', Var("x"), Num(c.left)), Op('=', Var("y"), Num(1))), Var("y")}));
+    EXPECT_EQ(p.Run().Number, 1.0);
+  }
 }
 
 TEST(Operators, BreakInRightSideOrIndexStoresNothing) {

@@ -141,7 +141,7 @@ TEST_F(GuiFiles, AFileThatCannotBeReadLoadsEmptyAndSaysWhy) {
   ASSERT_EQ(Load("4,0,0,1,1,1,b\r\n").SkippedRows, 0);
   list_.FileName = Path("missing.gui");
   TLoadResult r = list_.LoadFromFile();
-  EXPECT_TRUE(r.Succeeded());
+  EXPECT_FALSE(r.Succeeded());
   EXPECT_EQ(r.Status, TLoadStatus::ReadFailed);
   EXPECT_EQ(r.ReadError, TReadError::Missing);
   EXPECT_TRUE(list_.Objects.empty());

@@ -1,8 +1,10 @@
 #include "usergui/qt/Useredit.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +26,36 @@ constexpr const char* kEditorCaption = "GUI Editor";
 constexpr const char* kFilter = "GUI Files (*.gui);;All Files (*)";
 
 QPoint ToQt(TPoint p) { return {p.X, p.Y}; }
+
+// The open dialog of the editor: a file that does not exist may be named (it starts a new
+// design), but its folder must exist, or the design could not be saved there.
+class TGuiOpenDialog : public QFileDialog {
+ public:
+  using Refuse = std::function<void(QWidget* dialog, const QString& caption, const QString& text)>;
+
+  TGuiOpenDialog(QWidget* parent, Refuse refuse)
+      : QFileDialog(parent, "Open / Create GUI File"), refuse_(std::move(refuse)) {
+    setNameFilter(kFilter);
+    setDefaultSuffix("gui");
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+  }
+
+  void accept() override {
+    const QString name = selectedFiles().value(0);
+    const QString folder = QFileInfo(name).absolutePath();
+    if (!name.isEmpty() && !QFileInfo(folder).isDir()) {
+      refuse_(this, windowTitle(),
+              QString("%1\nFolder not found.\nPlease verify the correct path was given.")
+                  .arg(QDir::toNativeSeparators(folder)));
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  Refuse refuse_;
+};
 
 // The object's pixels as a drawable rectangle, inside-out ones turned right.
 QRect DrawnRect(const TGridRect& r) {
@@ -147,9 +179,9 @@ void TUserForm::resizeEvent(QResizeEvent* event) {
 
 QMessageBox::StandardButton TUserForm::Ask(QMessageBox::Icon icon, const QString& caption,
                                            const QString& text,
-                                           QMessageBox::StandardButtons buttons) {
+                                           QMessageBox::StandardButtons buttons, QWidget* over) {
   if (MessageHook) return MessageHook(icon, caption, text, buttons);
-  QMessageBox box(icon, caption, text, buttons, this);
+  QMessageBox box(icon, caption, text, buttons, over != nullptr ? over : this);
   FitTitle(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -161,11 +193,10 @@ bool TUserForm::LoadWithDialog() {
   if (OpenDialogHook) {
     name = OpenDialogHook();
   } else {
-    QFileDialog dialog(parentWidget(), "Open / Create GUI File");
-    dialog.setNameFilter(kFilter);
-    dialog.setDefaultSuffix("gui");
-    dialog.setFileMode(QFileDialog::AnyFile);  // a new name may be given
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    TGuiOpenDialog dialog(parentWidget(), [this](QWidget* over, const QString& caption,
+                                                 const QString& text) {
+      Ask(QMessageBox::Warning, caption, text, QMessageBox::Ok, over);
+    });
     if (dialog.exec() == QDialog::Accepted) name = dialog.selectedFiles().value(0);
   }
   return !name.isEmpty() && LoadDesign(name);

@@ -94,8 +94,10 @@ class TUserForm : public QWidget, public usergui::TDesignModel {
   void NewButtonClicked(int type);
   // Carries out what a mouse event on the drawing area asked for.
   void React(const usergui::TReaction& reaction, QMouseEvent* event);
+  // The message box, over the given window or else over the editor.
   QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& caption,
-                                  const QString& text, QMessageBox::StandardButtons buttons);
+                                  const QString& text, QMessageBox::StandardButtons buttons,
+                                  QWidget* over = nullptr);
   std::string DesignBytes() const;
   // Saves, first naming the characters that became '?' since the last save.
   bool Save();

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <set>
@@ -13,11 +15,36 @@
 using TolvoParser::TCreatePanelInfo;
 using TolvoParser::TSetPropertyInfo;
 
+namespace {
+
+// A lone panel's tab is hidden while its page is the current one, and the tab bar still draws
+// the current tab, at an empty place with its caption spilling out: a hidden tab draws nothing.
+class TPanelTabBar : public QTabBar {
+ public:
+  // As the tab widget's own bar: the page's frame draws the line under the tabs.
+  TPanelTabBar() { setDrawBase(false); }
+
+ protected:
+  void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
+    QTabBar::initStyleOption(option, tabIndex);
+    if (isTabVisible(tabIndex)) return;
+    option->text.clear();
+    option->icon = QIcon();
+  }
+};
+
+class TPanelTabs : public QTabWidget {
+ public:
+  explicit TPanelTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new TPanelTabBar); }
+};
+
+}  // namespace
+
 TControlForm::TControlForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   setObjectName("ControlForm");
   setWindowTitle("JVQ Calculator Controls");
   resize(492, 394);
-  PageControl = new QTabWidget(this);
+  PageControl = new TPanelTabs(this);
   PageControl->setObjectName("PageControl");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +120,7 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   form->GuiEvent = request.GuiEvent;
   form->FileName = QFile::encodeName(path).toStdString();
   const usergui::TLoadResult loaded = form->LoadFromFile();
-  if (!loaded.Succeeded() || loaded.Status == usergui::TLoadStatus::ReadFailed) {
+  if (!loaded.Succeeded()) {
     delete form;
     return 0;
   }

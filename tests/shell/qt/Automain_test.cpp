@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -160,7 +162,33 @@ TEST_F(MainWindowTest, ActionsCarryCaptionsShortcutsAndHints) {
     EXPECT_LE(c.action->shortcuts().size(), 1);
     EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.tip));
   }
-  EXPECT_EQ(form_->FileOpen->statusTip(), QString::fromUtf8("Vorhandene Datei öffnen"));
+}
+
+// The status bar's panels hold the state; a hint shows as a tool tip and leaves them alone.
+TEST_F(MainWindowTest, ToolBarHintsAreToolTipsAndLeaveTheStateTexts) {
+  form_->Panel(1)->SetText("while(1; 0)");
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  auto* tools = form_->findChild<QToolBar*>("ActionToolBar");
+  ASSERT_NE(tools, nullptr);
+  for (QAction* action : tools->actions()) {
+    if (action->isSeparator()) continue;
+    SCOPED_TRACE(action->text().toStdString());
+    QWidget* button = tools->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), action->toolTip());
+    // The pointer comes to rest on the button.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(form_->statusBar()->currentMessage().toStdString(), "");
+    EXPECT_TRUE(form_->StatusPanel0->isVisible());
+    EXPECT_EQ(form_->StatusPanel0->text(), "Changed");
+    EXPECT_TRUE(form_->StatusPanel1->isVisible());
+    EXPECT_EQ(form_->StatusPanel1->text(), "Running...");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+  }
+  EndRun(*form_);
 }
 
 TEST_F(MainWindowTest, ActionsStandInTheirMenusAndTheToolBarInOrder) {

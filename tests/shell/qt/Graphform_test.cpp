@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -255,6 +257,36 @@ TEST_F(GraphFormTest, CopyAsksAgainForBadSizesThenPutsSvgAndPng) {
   const QMimeData* after = QGuiApplication::clipboard()->mimeData();
   EXPECT_TRUE(!after || after->formats().isEmpty());
   EXPECT_FALSE(form_.PanelAt(0)->Title().has_value());
+}
+
+// The SVG on the clipboard declares the millimetres asked, to less than one pixel of the screen
+// (the pixels are the millimetres truncated), while its pixels stay those the size gives.
+TEST_F(GraphFormTest, CopiedSvgDeclaresTheMillimetresAsked) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 4, 9}));
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const double pixelMm = screen->physicalSize().width() / screen->geometry().width();
+  TClipbForm* dialog = form_.ClipbForm;
+  const QSize cases[] = {{100, 75}, {50, 40}, {297, 210}};
+  for (const QSize& asked : cases) {
+    SCOPED_TRACE(QString("%1 x %2 mm").arg(asked.width()).arg(asked.height()).toStdString());
+    QTimer::singleShot(10, [dialog] { dialog->BitBtn1->click(); });
+    int w = asked.width(), h = asked.height();
+    ASSERT_TRUE(dialog->CopyGraphic(
+        w, h, [&](QPaintDevice* d, int pw, int ph) { form_.PanelAt(0)->RenderTo(d, pw, ph); },
+        false));
+    const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data("image/svg+xml");
+    const QRegularExpressionMatch root = QRegularExpression(
+        R"re(<svg width="([0-9.]+)mm" height="([0-9.]+)mm"\s+viewBox="0 0 (\d+) (\d+)")re")
+        .match(QString::fromUtf8(svg));
+    ASSERT_TRUE(root.hasMatch()) << svg.left(300).toStdString();
+    EXPECT_NEAR(root.captured(1).toDouble(), asked.width(), pixelMm);
+    EXPECT_NEAR(root.captured(2).toDouble(), asked.height(), pixelMm);
+    const QSize pixels = TClipbForm::PixelsOf(asked.width(), asked.height());
+    EXPECT_EQ(QSize(root.captured(3).toInt(), root.captured(4).toInt()), pixels);
+    EXPECT_EQ(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(),
+              pixels);
+  }
 }
 
 // Counts the times a widget is hidden.

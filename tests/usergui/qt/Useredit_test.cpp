@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "tests/usergui/TempFolder.h"
 #include "usergui/qt/Calcwidgets.h"
@@ -372,6 +375,41 @@ TEST_F(GuiEditor, OpenDialogCancelledChangesNothing) {
   editor_->OpenDialogHook = [] { return QString(); };
   EXPECT_FALSE(editor_->LoadWithDialog());
   EXPECT_EQ(editor_->Objects.size(), 1u);
+}
+
+// A new file may be named, but not in a folder that does not exist: the dialog refuses it and
+// stays, as the open dialogs for existing files do.
+TEST_F(GuiEditor, OpenDialogRefusesAFolderThatDoesNotExist) {
+  const QStringList typed = {"nodir/x.gui", "new"};
+  int tries = 0;
+  bool stayedAfterRefusal = false;
+  std::function<void()> answer = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    if (tries == 0) dialog->setDirectory(QString::fromStdString(Folder()));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(typed[tries]);
+    ++tries;
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's Open button does
+    if (tries < typed.size()) {
+      stayedAfterRefusal = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+      QTimer::singleShot(10, answer);
+    }
+  };
+  QTimer::singleShot(10, answer);
+  ASSERT_TRUE(editor_->LoadWithDialog());
+  EXPECT_EQ(tries, 2);
+  EXPECT_TRUE(stayedAfterRefusal);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].caption, "Open / Create GUI File");
+  EXPECT_TRUE(messages_[0].text.startsWith(QString::fromStdString(Path("nodir")) + "\n"))
+      << messages_[0].text.toStdString();
+  EXPECT_EQ(editor_->FileName, Path("new.gui"));
+  EXPECT_TRUE(editor_->Objects.empty());
 }
 
 // Handles, a band, a dialog and test mode as pictures; KX_SCREENSHOT_DIR keeps them for a look.

@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMetaObject>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionTab>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <chrono>
@@ -224,6 +228,49 @@ TEST_F(ControlForm, ALonePanelShowsItsControlsAndTakesTheirClicks) {
     QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(Finish(run, 2s), "-1");
   }
+}
+
+// Records the captions of the tabs a tab bar draws.
+class TTabTextRecorder : public QProxyStyle {
+ public:
+  TTabTextRecorder() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  mutable QStringList Drawn;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+      if (element == CE_TabBarTabLabel && !tab->text.isEmpty()) Drawn << tab->text;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+// The lone panel's hidden tab, current as its page shows, leaves no letters in the tab bar.
+TEST_F(ControlForm, AHiddenTabDrawsNothing) {
+  auto run = Start("panelname(1;'x'),loadgui(0;" + Quote("panel.gui") + "),waitguievent(0)");
+  TBreakAtExit guard{*this, run};
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!form_->isVisible()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QTabBar* tabs = form_->PageControl->tabBar();
+  ASSERT_FALSE(tabs->isTabVisible(0));
+  ASSERT_EQ(tabs->currentIndex(), 0);
+  // What shows is what a plain tab widget shows for the same tabs with no caption on the hidden.
+  QTabWidget plain;
+  plain.addTab(new QWidget, "");
+  plain.addTab(new QWidget, "x");
+  plain.setTabVisible(0, false);
+  plain.setCurrentIndex(0);
+  plain.resize(form_->PageControl->size());
+  plain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+  EXPECT_TRUE(tabs->grab().toImage() == plain.tabBar()->grab().toImage());
+  TTabTextRecorder recorder;
+  tabs->setStyle(&recorder);
+  tabs->grab();
+  tabs->setStyle(nullptr);
+  EXPECT_EQ(recorder.Drawn.join("|").toStdString(), "x");
 }
 
 // The language's texts are Windows-1252 bytes: a page name shows its letters, and a file name
