@@ -172,15 +172,19 @@ void TVisStructure::SetProgram(TParserAtom* root) {
   } else if (RootItem == nullptr) {
     RootItem = std::make_unique<TDisplayItem>();
   }
-  // Unconnected calls of functions that no unconnected box defines go after the root is rebuilt:
-  // the passes below also walk the root tree, which must not hold nodes of the replaced text.
+  // Unconnected calls of functions defined nowhere (not in the program, not on Global, not in an
+  // unconnected box) go after the root is rebuilt: the passes below also walk the root tree,
+  // which must not hold nodes of the replaced text.
   std::set<std::string> defined, called, missing;
   for (TDisplayItem* item : Unconnected) {
     item->CollectDefinedNames(defined);
     item->CollectCalledNames(called);
   }
+  const TGlobalFuncHandler* table = GetFuncHandler();
   for (const std::string& name : called) {
-    if (defined.count(name) == 0) missing.insert(name);
+    if (defined.count(name) != 0) continue;
+    if (table != nullptr && table->FindUserFunction(name) != nullptr) continue;
+    missing.insert(name);
   }
   if (!missing.empty()) {
     bool again = true;

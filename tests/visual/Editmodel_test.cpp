@@ -277,6 +277,21 @@ TEST(Edits, RenamingADefinitionReachesUnconnectedCallsAndKeepsTheirComments) {
   EXPECT_EQ(f.Host.Status, "");
 }
 
+// The rename reaches the parked copy of a call; the text written back defines the new name, so the
+// parked call stays with it.
+TEST(Edits, RenamingADefinitionKeepsItsParkedCalls) {
+  TEditFixture f;
+  ASSERT_TRUE(f.SetPageText("define(sq(x);x*x), y=sq(2)"));
+  Drag(f, f.At({1, 1}), {600, 500}, true);
+  ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+  f.Dialogs.Definition = [](TDefinitionEdit& d) { d.FuncOk("sq2"); };
+  f.DoubleClick(f.At({0}));
+  EXPECT_EQ(f.PageText(), "define(sq2(x);x * x),\ny = sq2(2)");
+  ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+  EXPECT_EQ(Dump(*f.Panel.Unconnected.front()), "Call sq2(Const 2)");
+  EXPECT_EQ(f.Host.Status, kUnconnectedStatus);
+}
+
 TEST(Edits, ACallInsideTheBodyAndInsideArgumentsIsMadeAnew) {
   TEditFixture f;
   ASSERT_TRUE(f.SetPageText("define(f(n); if(n < 1; 0; f(n - 1))), f(f(2))"));
