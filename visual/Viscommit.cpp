@@ -129,6 +129,7 @@ void TVisStructure::DropOnPlaceholder(TDisplayItem& target, TDisplayItem* dragge
   }
   StartItemAnimation(&target, {20.0f, 20.0f});
   delete dragged;
+  UpdateStatus();
   Host.Invalidate();
 }
 

@@ -109,6 +109,7 @@ void TVisStructure::ChangeSlots(TDisplayItem& sequence, const std::vector<int>& 
     if (order[i] >= 0 && order[i] < old) children[order[i]].MoveTo(sequence.Children[i]);
   }
   sequence.LaidOut = false;
+  UpdateStatus();
 }
 
 void TVisStructure::AddPlaceholdersFront(TDisplayItem& sequence, int count) {

@@ -129,7 +129,6 @@ void TVisStructure::MouseUp(const TVisMouse& event) {
         DeleteItem(dragged);
       } else if ((DropTarget != nullptr && DropAllowed) || InsertTarget != nullptr) {
         Unconnected.remove(dragged);
-        UpdateStatus();
         if (DropTarget != nullptr && DropAllowed) {
           TDisplayItem* target = DropTarget;
           DropTarget = nullptr;
@@ -242,6 +241,7 @@ void TVisStructure::InsertAbove(TDisplayItem* dragged) {
     StartItemAnimation(&first, {20.0f, 20.0f});
   }
   InsertTarget = nullptr;
+  UpdateStatus();
 }
 
 }  // namespace visual

@@ -163,7 +163,7 @@ class TVisStructure {
   std::list<TDisplayItem*> Unconnected;  // owned with their node trees, oldest first
   std::unique_ptr<TDisplayItem> PaletteItem;  // preview of a palette drag; its node is owned
   bool SimpleTerms = true;
-  bool Complete = true;
+  bool Complete = true;  // the root tree has no empty placeholder (as the status line last said)
   bool DialogOpen = false;
   bool UpdatingEditor = false;
   std::string StatusText;
@@ -275,7 +275,7 @@ class TVisStructure {
 
  private:
   bool BuildItem(TDisplayItem& item, TParserAtom* parentNode, uint32_t slot);
-  // The root tree was rebuilt from a text: completeness and the status line anew.
+  // The root tree was rebuilt from a text: the status line anew and a frame.
   void StructureChanged();
   int PartAt(TDisplayItem& item, TPointD world);
   void DrawTooltip(TVisCanvas& canvas);

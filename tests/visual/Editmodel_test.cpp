@@ -450,6 +450,50 @@ TEST(Palette, AVanishedUserFunctionIsRefusedAndLeavingFreesThePreview) {
   EXPECT_EQ(f.PageText(), "1");
 }
 
+// The status line tells of the structure on screen after a drop and its dialog, whatever the last
+// write-back found: an empty program was never an unused placeholder.
+TEST(Palette, TheStatusAfterADropAndItsDialogDescribesTheStructure) {
+  const std::string both = std::string(kPlaceholderStatus) + " " + kUnconnectedStatus;
+  struct Row {
+    const char* Name;
+    TPaletteEntry Entry;
+    std::function<void(TEditFixture&)> After;  // after the dialog
+    std::string Status;
+  } rows[] = {
+      {"variable, cancelled", Basic(pkVariable), nullptr, ""},
+      {"constant, cancelled", Basic(pkConstant), nullptr, ""},
+      {"a second box left unconnected", Basic(pkVariable),
+       [](TEditFixture& f) { f.Editor.PanelDragDrop(Basic(pkNul), 900, 600); },
+       kUnconnectedStatus},
+      {"then Delete Unconnected", Basic(pkVariable),
+       [](TEditFixture& f) {
+         f.Editor.PanelDragDrop(Basic(pkNul), 900, 600);
+         f.Panel.DeleteUnconnected();
+       },
+       ""},
+      {"a definition keeps its empty body", Basic(pkDefinition), nullptr, kPlaceholderStatus},
+      {"an operator's empty operands", Basic(pkOperator, '+'),
+       [](TEditFixture& f) { f.Editor.PanelDragDrop(Basic(pkNul), 900, 600); }, both},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TEditFixture f;
+    ASSERT_TRUE(f.SetPageText(""));
+    // The empty page is rebuilt when it takes the Global program.
+    ASSERT_TRUE(f.SetGlobalText("$g = 1"));
+    EXPECT_EQ(f.Host.Status, "");
+    f.Frame();
+    const TPointD at = f.PointOn(*f.Panel.RootItem);
+    TDisplayItem* edited = f.Editor.PanelDragDrop(row.Entry, at.X, at.Y);
+    ASSERT_EQ(edited, f.Panel.RootItem.get());
+    f.FinishAnimation();  // its write-back falls inside the dialog and is skipped
+    f.Editor.EditDropped(edited, at);  // every dialog cancelled
+    EXPECT_EQ(f.Host.TextWrites, 0);
+    if (row.After) row.After(f);
+    EXPECT_EQ(f.Host.Status, row.Status);
+  }
+}
+
 // From an empty page to a program, every dialog answered as a user would.
 TEST(Palette, TheWholeRoadFromAnEmptyPage) {
   TEditFixture f;

@@ -41,7 +41,8 @@ TEST(EditScripts, TextAndStatusAfterEachScript) {
       {"argument out", "sqrt(16)",
        [](TVisFixture& f) {
          Drag(f, Root(f).Children[0], {600, 400});
-         EXPECT_EQ(f.Host.Status, kUnconnectedStatus);
+         // The empty slot is spoken of at once, not only after the write-back.
+         EXPECT_EQ(f.Host.Status, kBoth);
          f.FinishAnimation();
        },
        nullptr, kBoth},
@@ -93,10 +94,25 @@ TEST(EditScripts, TextAndStatusAfterEachScript) {
        [](TVisFixture& f) {
          f.Panel.ShowContextMenu(&Root(f).Children[0], 0, 0);
          f.Panel.RunMenuAction(TMenuAction::Delete);
-         EXPECT_EQ(f.Host.Status, "");
+         EXPECT_EQ(f.Host.Status, kPlaceholderStatus);
          f.Panel.Commit();
        },
        nullptr, kPlaceholderStatus},
+      {"five at the end are spoken of before any write-back", "x, y",
+       [](TVisFixture& f) {
+         f.Panel.ContextItem = &Root(f);
+         f.Panel.RunMenuAction(TMenuAction::AddFivePlaceholdersEnd);
+       },
+       nullptr, kPlaceholderStatus},
+      {"a box dropped back hides the line before the write-back", "sqrt(16)",
+       [](TVisFixture& f) {
+         Drag(f, Root(f).Children[0], {600, 400});
+         f.FinishAnimation();
+         Drag(f, *f.Panel.Unconnected.front(), Centre(f, Root(f).Children[0]));
+         EXPECT_EQ(f.Host.Status, "");
+         EXPECT_EQ(f.Host.TextWrites, 0);
+       },
+       nullptr, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
