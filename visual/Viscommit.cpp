@@ -207,6 +207,7 @@ void TVisStructure::Commit() {
 }
 
 void TVisStructure::DeleteUnconnected() {
+  if (ReadOnly) return;
   // One at a time, oldest first, each with the calls of what it defined.
   while (!Unconnected.empty()) DeleteItem(Unconnected.front());
   UpdateStatus();

@@ -166,6 +166,9 @@ class TVisStructure {
   bool Complete = true;  // the root tree has no empty placeholder (as the status line last said)
   bool DialogOpen = false;
   bool UpdatingEditor = false;
+  // A run goes on: the page's text is not rewritten then, so the structure takes no edit (drags,
+  // drops, markers, the menu's entries, dialogs, deletions); zoom, pan, help and the caret stay.
+  bool ReadOnly = false;
   std::string StatusText;
 
   // ---- View ----

@@ -494,6 +494,103 @@ TEST(Palette, TheStatusAfterADropAndItsDialogDescribesTheStructure) {
   }
 }
 
+// While a run goes on the page's text is not written back: the structure takes no edit that the
+// text would never get, and still zooms, pans and shows where a box's text is.
+TEST(Edits, WhileARunGoesOnTheStructureTakesNoEdit) {
+  struct Row {
+    const char* Name;
+    std::function<void(TEditFixture&)> Edit;
+  } rows[] = {
+      {"drag out", [](TEditFixture& f) { Drag(f, f.At({0}), {600, 500}); }},
+      {"shift copy", [](TEditFixture& f) { Drag(f, f.At({0}), {600, 500}, true); }},
+      {"drag a parked box into its place",
+       [](TEditFixture& f) { Drag(f, *f.Panel.Unconnected.front(), Centre(f, f.At({2}))); }},
+      {"bin a parked box",
+       [](TEditFixture& f) { Drag(f, *f.Panel.Unconnected.front(), {990, 695}); }},
+      {"minus marker",
+       [](TEditFixture& f) {
+         const TRectF& marker = f.Panel.RootItem->Markers[3];
+         const TPointD p = f.Panel.View.Map({marker.Left + 1, marker.Top + 1});
+         f.Panel.MouseDown({TMouseButton::Left, p.X, p.Y});
+       }},
+      {"double click", [](TEditFixture& f) {
+         const TPointD p = BodyPoint(f, f.At({0, 1}));
+         f.Dialogs.Constant = [](TConstFields& c) { return c.Value = 9, true; };
+         f.Panel.MouseDown({TMouseButton::Left, p.X, p.Y, false, true, false, false, true});
+       }},
+      {"menu: delete", [](TEditFixture& f) {
+         f.Panel.ContextItem = &f.At({0});
+         f.Panel.RunMenuAction(TMenuAction::Delete);
+       }},
+      {"menu: comment", [](TEditFixture& f) {
+         f.Panel.ContextItem = &f.At({0});
+         f.Panel.RunMenuAction(TMenuAction::AddCommentBefore);
+       }},
+      {"menu: placeholders at the end", [](TEditFixture& f) {
+         f.Panel.ContextItem = f.Panel.RootItem.get();
+         f.Panel.RunMenuAction(TMenuAction::AddFivePlaceholdersEnd);
+       }},
+      {"Delete Unconnected", [](TEditFixture& f) { f.Panel.DeleteUnconnected(); }},
+      {"palette drop", [](TEditFixture& f) {
+         const TPointD at = f.PointOn(f.At({2}));
+         EXPECT_EQ(f.Editor.PanelDragOver(Basic(pkVariable), at.X, at.Y, TDragState::Enter),
+                   !f.Panel.ReadOnly);
+         EXPECT_EQ(f.Panel.PaletteItem != nullptr, !f.Panel.ReadOnly);
+         f.Editor.PanelDragOver(Basic(pkVariable), at.X, at.Y, TDragState::Move);
+         if (TDisplayItem* edited = f.Editor.PanelDragDrop(Basic(pkVariable), at.X, at.Y)) {
+           f.Editor.EditDropped(edited, at);
+         }
+       }},
+  };
+  // What an edit would change: boxes, parked boxes, text, dialogs.
+  auto state = [](TEditFixture& f) {
+    std::string text = Dump(*f.Panel.RootItem) + " |";
+    for (TDisplayItem* item : f.Panel.Unconnected) text += " " + Dump(*item);
+    return text + " | " + f.PageText() + " | " + std::to_string(f.Dialogs.Asked.size());
+  };
+  for (const Row& row : rows) {
+    for (bool running : {true, false}) {
+      SCOPED_TRACE(std::string(row.Name) + (running ? " while running" : " (the same edit, no run)"));
+      TEditFixture f;
+      ASSERT_TRUE(f.SetPageText("a = 1, b = 2, c = 3"));
+      f.Frame();
+      Drag(f, f.At({2}), {600, 300});  // one box parked beforehand, away from its place
+      f.FinishAnimation();
+      ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+      const std::string before = state(f);
+      f.Panel.ReadOnly = running;
+      f.Host.Running = running;
+      row.Edit(f);
+      f.FinishAnimation();
+      if (running) {
+        EXPECT_EQ(state(f), before);
+      } else {
+        EXPECT_NE(state(f), before);  // the edit is a real one
+      }
+    }
+  }
+}
+
+TEST(Edits, WhileARunGoesOnTheStructureStillZoomsPansAndShowsTheText) {
+  TEditFixture f;
+  ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
+  f.Panel.ReadOnly = true;
+  f.Frame();
+  const double scale = f.Panel.View.M11;
+  f.Panel.ZoomAt(300, 200, 120);
+  EXPECT_GT(f.Panel.View.M11, scale);
+  const double dx = f.Panel.View.Dx;
+  f.Panel.MouseDown({TMouseButton::Right, 300, 200});
+  f.Panel.MouseMove({TMouseButton::None, 340, 200, false, false, true});
+  f.Panel.MouseUp({TMouseButton::Right, 340, 200});
+  EXPECT_NEAR(f.Panel.View.Dx, dx + 40, 1e-3);
+  f.Frame();
+  const TPointD p = BodyPoint(f, f.At({1}));
+  f.Panel.MouseDown({TMouseButton::Left, p.X, p.Y});
+  EXPECT_FALSE(f.Host.Carets.empty());
+  f.Panel.MouseUp({TMouseButton::Left, p.X, p.Y});
+}
+
 // From an empty page to a program, every dialog answered as a user would.
 TEST(Palette, TheWholeRoadFromAnEmptyPage) {
   TEditFixture f;
