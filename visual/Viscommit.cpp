@@ -129,6 +129,7 @@ void TVisStructure::DropOnPlaceholder(TDisplayItem& target, TDisplayItem* dragge
   }
   StartItemAnimation(&target, {20.0f, 20.0f});
   delete dragged;
+  UpdateStatus();
   Host.Invalidate();
 }
 
@@ -206,6 +207,7 @@ void TVisStructure::Commit() {
 }
 
 void TVisStructure::DeleteUnconnected() {
+  if (ReadOnly) return;
   // One at a time, oldest first, each with the calls of what it defined.
   while (!Unconnected.empty()) DeleteItem(Unconnected.front());
   UpdateStatus();

@@ -49,7 +49,7 @@ void TVisStructure::ShowContextMenu(TDisplayItem* item, double x, double y) {
 void TVisStructure::RunMenuAction(TMenuAction action) {
   // The item may have gone while the menu was open (a commit rebuilt the tree).
   TDisplayItem* item = ContextItem;
-  if (item == nullptr) return;
+  if (item == nullptr || ReadOnly) return;
   switch (action) {
     case TMenuAction::Separator:
       break;
@@ -109,6 +109,7 @@ void TVisStructure::ChangeSlots(TDisplayItem& sequence, const std::vector<int>& 
     if (order[i] >= 0 && order[i] < old) children[order[i]].MoveTo(sequence.Children[i]);
   }
   sequence.LaidOut = false;
+  UpdateStatus();
 }
 
 void TVisStructure::AddPlaceholdersFront(TDisplayItem& sequence, int count) {

@@ -21,7 +21,7 @@ void TVisStructure::MouseDown(const TVisMouse& event) {
     if (event.DoubleClick) {
       // The release of the first click cleared the hovered item.
       HitTest(event.X, event.Y);
-      if (HoverItem != nullptr) HandleDoubleClick(HoverItem, {event.X, event.Y});
+      if (HoverItem != nullptr && !ReadOnly) HandleDoubleClick(HoverItem, {event.X, event.Y});
       return;
     }
     if (!HitTest(event.X, event.Y)) return;
@@ -43,9 +43,11 @@ void TVisStructure::MouseDown(const TVisMouse& event) {
       return;
     }
     if (HitPart == hpMarker) {
-      MarkerAction(*item, HitMarker);
+      if (!ReadOnly) MarkerAction(*item, HitMarker);
       return;
     }
+    // Read-only: a press shows the box's text and nothing more; no drag starts.
+    if (ReadOnly) return;
     MouseDownPos = {event.X, event.Y};
     DragStartRect = item->Rect;
     MouseMode = LocateItem(item) == ilUnconnectedTop ? mmDragging : mmPressed;
@@ -123,13 +125,13 @@ void TVisStructure::MouseUp(const TVisMouse& event) {
     DragMove(event.X, event.Y);
     MouseMode = mmIdle;
     TDisplayItem* dragged = HoverItem;
-    if (dragged != nullptr) {
+    // A run that began during the drag leaves the box where it was let go.
+    if (dragged != nullptr && !ReadOnly) {
       if (InBinCorner(event.X, event.Y)) {
         OverBin = false;
         DeleteItem(dragged);
       } else if ((DropTarget != nullptr && DropAllowed) || InsertTarget != nullptr) {
         Unconnected.remove(dragged);
-        UpdateStatus();
         if (DropTarget != nullptr && DropAllowed) {
           TDisplayItem* target = DropTarget;
           DropTarget = nullptr;
@@ -242,6 +244,7 @@ void TVisStructure::InsertAbove(TDisplayItem* dragged) {
     StartItemAnimation(&first, {20.0f, 20.0f});
   }
   InsertTarget = nullptr;
+  UpdateStatus();
 }
 
 }  // namespace visual

@@ -102,6 +102,12 @@ void TEditModel::RemovePreview() {
 }
 
 bool TEditModel::PanelDragOver(const TPaletteEntry& entry, double x, double y, TDragState state) {
+  // Refused without a preview while a run goes on; a leave still removes one made before.
+  if (Panel.ReadOnly && state != TDragState::Leave) {
+    RemovePreview();
+    Panel.Host.Invalidate();
+    return false;
+  }
   const TPointD w = Panel.WorldPoint(x, y);
   bool accept = true;
   switch (state) {
@@ -137,9 +143,10 @@ bool TEditModel::PanelDragOver(const TPaletteEntry& entry, double x, double y, T
 }
 
 TDisplayItem* TEditModel::PanelDragDrop(const TPaletteEntry& entry, double x, double y) {
-  std::unique_ptr<TDisplayItem> item = CreateItemFromPalette(entry, true);
   // No leave follows a drop: the preview goes here.
   RemovePreview();
+  std::unique_ptr<TDisplayItem> item =
+      Panel.ReadOnly ? nullptr : CreateItemFromPalette(entry, true);
   if (item == nullptr) {
     Panel.Host.Invalidate();
     return nullptr;

@@ -181,9 +181,14 @@ void TVisSource::RebindCalls(const std::vector<THeldCall>& calls) {
     std::erase_if(AtomPositions,
                   [&](const TAtomPosInfo& entry) { return deleted.count(entry.Atom) != 0; });
   }
-  // Unconnected boxes that showed those calls are built again from their nodes, where they are.
+  // Unconnected boxes that showed those calls are built again from their nodes, where they are;
+  // one that was nothing but such a call goes with it.
   for (TDisplayItem* top : changed) {
     Panel.ForgetReferencesInto(top);
+    if (top->Atom == nullptr && std::erase(Panel.Unconnected, top) != 0) {
+      delete top;
+      continue;
+    }
     const TRectF rect = top->Rect;
     top->Clear();
     if (top->Atom != nullptr) {

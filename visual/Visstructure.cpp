@@ -172,15 +172,19 @@ void TVisStructure::SetProgram(TParserAtom* root) {
   } else if (RootItem == nullptr) {
     RootItem = std::make_unique<TDisplayItem>();
   }
-  // Unconnected calls of functions that no unconnected box defines go after the root is rebuilt:
-  // the passes below also walk the root tree, which must not hold nodes of the replaced text.
+  // Unconnected calls of functions defined nowhere (not in the program, not on Global, not in an
+  // unconnected box) go after the root is rebuilt: the passes below also walk the root tree,
+  // which must not hold nodes of the replaced text.
   std::set<std::string> defined, called, missing;
   for (TDisplayItem* item : Unconnected) {
     item->CollectDefinedNames(defined);
     item->CollectCalledNames(called);
   }
+  const TGlobalFuncHandler* table = GetFuncHandler();
   for (const std::string& name : called) {
-    if (defined.count(name) == 0) missing.insert(name);
+    if (defined.count(name) != 0) continue;
+    if (table != nullptr && table->FindUserFunction(name) != nullptr) continue;
+    missing.insert(name);
   }
   if (!missing.empty()) {
     bool again = true;
@@ -210,10 +214,7 @@ void TVisStructure::ResetRoot() {
   StructureChanged();
 }
 
-// The status line speaks of the structure on screen; one taken from a new text (where a call of
-// a function the Global program lost leaves an empty slot) says so at once, not at the next commit.
 void TVisStructure::StructureChanged() {
-  Complete = IsComplete(RootItem.get());
   UpdateStatus();
   Host.Invalidate();
 }
@@ -225,7 +226,6 @@ void TVisStructure::SetSimpleTerms(bool on) {
     RootItem->Clear();
     BuildItemTree(*RootItem);
     if (SimpleTerms) RootItem->CollapseSimpleTerms();
-    Complete = true;
   }
   Host.Invalidate();
 }
@@ -473,8 +473,12 @@ int TVisStructure::PartAt(TDisplayItem& item, TPointD w) {
 
 // ---- Status and scrolling to a node ----
 
+// The line speaks of the structure on screen, whatever changed it (a drop, a dialog cancelled,
+// a deletion, a new text), never of what the last write-back found: an empty program is no
+// unused placeholder, a slot left empty by a box taken out is one at once.
 void TVisStructure::UpdateStatus() {
   std::string message;
+  Complete = IsComplete(RootItem.get());
   if (!Complete && RootItem != nullptr && !RootItem->IsPlaceholder()) message = kPlaceholderStatus;
   if (!Unconnected.empty()) {
     if (!message.empty()) message += ' ';

@@ -163,9 +163,12 @@ class TVisStructure {
   std::list<TDisplayItem*> Unconnected;  // owned with their node trees, oldest first
   std::unique_ptr<TDisplayItem> PaletteItem;  // preview of a palette drag; its node is owned
   bool SimpleTerms = true;
-  bool Complete = true;
+  bool Complete = true;  // the root tree has no empty placeholder (as the status line last said)
   bool DialogOpen = false;
   bool UpdatingEditor = false;
+  // A run goes on: the page's text is not rewritten then, so the structure takes no edit (drags,
+  // drops, markers, the menu's entries, dialogs, deletions); zoom, pan, help and the caret stay.
+  bool ReadOnly = false;
   std::string StatusText;
 
   // ---- View ----
@@ -275,7 +278,7 @@ class TVisStructure {
 
  private:
   bool BuildItem(TDisplayItem& item, TParserAtom* parentNode, uint32_t slot);
-  // The root tree was rebuilt from a text: completeness and the status line anew.
+  // The root tree was rebuilt from a text: the status line anew and a frame.
   void StructureChanged();
   int PartAt(TDisplayItem& item, TPointD world);
   void DrawTooltip(TVisCanvas& canvas);

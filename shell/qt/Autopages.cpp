@@ -54,7 +54,7 @@ TEditPanel* TMainForm::AddPanel(const QString& caption, bool isGlobal) {
   page->OnHelpRequest = [this](TEditPanel*, const std::string& name) { ShowHelpFor(name); };
   page->OnCaretMove = [this](TEditPanel*, int position) { ShowAtomAtCaret(position); };
   page->OnEditorText = [this](TEditPanel* p, const QString& text) { SetPageText(p, text); };
-  page->MemoEdit->setReadOnly(Running);
+  page->SetReadOnly(Running);
   if (isGlobal) page->ResultPanel->hide();
   pagesLocked_ = true;
   PageControl->setCurrentIndex(PageControl->addTab(page, caption));

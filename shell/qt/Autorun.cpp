@@ -29,7 +29,7 @@ void TMainForm::UpdateActions() {
   ActDelPanel->setEnabled(!Running && index > 0);
   ActRename->setEnabled(index > 0);
   PageControl->tabBar()->setEnabled(!Running);
-  for (int i = 0; i < PageControl->count(); ++i) Panel(i)->MemoEdit->setReadOnly(Running);
+  for (int i = 0; i < PageControl->count(); ++i) Panel(i)->SetReadOnly(Running);
   if (DebugForm == nullptr) return;
   ActDebug->setEnabled(!Running && !DebugForm->isVisible() && !SyntaxError);
   if (DebugForm->isVisible()) DebugForm->UpdateButtons();

@@ -233,6 +233,11 @@ void TEditPanel::SetEditorText(const QString& text) {
   if (OnEditorText) OnEditorText(this, text);
 }
 
+void TEditPanel::SetReadOnly(bool readOnly) {
+  MemoEdit->setReadOnly(readOnly);
+  if (VisualEditor != nullptr) VisualEditor->SetReadOnly(readOnly);
+}
+
 void TEditPanel::ApplyColours(const std::vector<TolvoParser::TCodePosInfo>& records,
                               int textLength) {
   int length = MemoEdit->document()->characterCount() - 1;

@@ -57,6 +57,8 @@ class TEditPanel : public QWidget {
   void SetCaretPos(int textPosition);
   // The visual editor's regenerated program for this page, whichever page is shown.
   void SetEditorText(const QString& text);
+  // While a run goes on: neither the text nor the visual editor's structure takes edits.
+  void SetReadOnly(bool readOnly);
   // Colours the text by token kind; only lines whose kinds changed are formatted again. Makes no
   // undo entry and reports no text change; typing after it starts a new undo step.
   void ApplyColours(const std::vector<TolvoParser::TCodePosInfo>& records, int textLength);

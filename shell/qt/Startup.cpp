@@ -68,5 +68,7 @@ void InitApplication(QApplication& app) {
   pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x80, 0x80));
   pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x80, 0x80));
   pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x80, 0x80));
+  // A disabled field takes the window's colour: a white one looks as if it took typing.
+  pal.setColor(QPalette::Disabled, QPalette::Base, window);
   app.setPalette(pal);
 }

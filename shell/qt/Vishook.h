@@ -25,6 +25,8 @@ class TVisualEditorLink {
   virtual void RefreshFromText(bool useOther) = 0;
   // The page's caret moved to a text position.
   virtual void ScrollToTextPos(int position) = 0;
+  // While a run goes on the page takes no edits, in its text or in its structure.
+  virtual void SetReadOnly(bool readOnly) = 0;
 };
 
 using TVisualEditorFactory = std::function<TVisualEditorLink*(TEditPanel& page)>;

@@ -277,6 +277,21 @@ TEST(Edits, RenamingADefinitionReachesUnconnectedCallsAndKeepsTheirComments) {
   EXPECT_EQ(f.Host.Status, "");
 }
 
+// The rename reaches the parked copy of a call; the text written back defines the new name, so the
+// parked call stays with it.
+TEST(Edits, RenamingADefinitionKeepsItsParkedCalls) {
+  TEditFixture f;
+  ASSERT_TRUE(f.SetPageText("define(sq(x);x*x), y=sq(2)"));
+  Drag(f, f.At({1, 1}), {600, 500}, true);
+  ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+  f.Dialogs.Definition = [](TDefinitionEdit& d) { d.FuncOk("sq2"); };
+  f.DoubleClick(f.At({0}));
+  EXPECT_EQ(f.PageText(), "define(sq2(x);x * x),\ny = sq2(2)");
+  ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+  EXPECT_EQ(Dump(*f.Panel.Unconnected.front()), "Call sq2(Const 2)");
+  EXPECT_EQ(f.Host.Status, kUnconnectedStatus);
+}
+
 TEST(Edits, ACallInsideTheBodyAndInsideArgumentsIsMadeAnew) {
   TEditFixture f;
   ASSERT_TRUE(f.SetPageText("define(f(n); if(n < 1; 0; f(n - 1))), f(f(2))"));
@@ -433,6 +448,147 @@ TEST(Palette, AVanishedUserFunctionIsRefusedAndLeavingFreesThePreview) {
   EXPECT_EQ(f.Editor.PanelDragDrop(user, 410, 300), nullptr);
   EXPECT_TRUE(f.Panel.Unconnected.empty());
   EXPECT_EQ(f.PageText(), "1");
+}
+
+// The status line tells of the structure on screen after a drop and its dialog, whatever the last
+// write-back found: an empty program was never an unused placeholder.
+TEST(Palette, TheStatusAfterADropAndItsDialogDescribesTheStructure) {
+  const std::string both = std::string(kPlaceholderStatus) + " " + kUnconnectedStatus;
+  struct Row {
+    const char* Name;
+    TPaletteEntry Entry;
+    std::function<void(TEditFixture&)> After;  // after the dialog
+    std::string Status;
+  } rows[] = {
+      {"variable, cancelled", Basic(pkVariable), nullptr, ""},
+      {"constant, cancelled", Basic(pkConstant), nullptr, ""},
+      {"a second box left unconnected", Basic(pkVariable),
+       [](TEditFixture& f) { f.Editor.PanelDragDrop(Basic(pkNul), 900, 600); },
+       kUnconnectedStatus},
+      {"then Delete Unconnected", Basic(pkVariable),
+       [](TEditFixture& f) {
+         f.Editor.PanelDragDrop(Basic(pkNul), 900, 600);
+         f.Panel.DeleteUnconnected();
+       },
+       ""},
+      {"a definition keeps its empty body", Basic(pkDefinition), nullptr, kPlaceholderStatus},
+      {"an operator's empty operands", Basic(pkOperator, '+'),
+       [](TEditFixture& f) { f.Editor.PanelDragDrop(Basic(pkNul), 900, 600); }, both},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TEditFixture f;
+    ASSERT_TRUE(f.SetPageText(""));
+    // The empty page is rebuilt when it takes the Global program.
+    ASSERT_TRUE(f.SetGlobalText("$g = 1"));
+    EXPECT_EQ(f.Host.Status, "");
+    f.Frame();
+    const TPointD at = f.PointOn(*f.Panel.RootItem);
+    TDisplayItem* edited = f.Editor.PanelDragDrop(row.Entry, at.X, at.Y);
+    ASSERT_EQ(edited, f.Panel.RootItem.get());
+    f.FinishAnimation();  // its write-back falls inside the dialog and is skipped
+    f.Editor.EditDropped(edited, at);  // every dialog cancelled
+    EXPECT_EQ(f.Host.TextWrites, 0);
+    if (row.After) row.After(f);
+    EXPECT_EQ(f.Host.Status, row.Status);
+  }
+}
+
+// While a run goes on the page's text is not written back: the structure takes no edit that the
+// text would never get, and still zooms, pans and shows where a box's text is.
+TEST(Edits, WhileARunGoesOnTheStructureTakesNoEdit) {
+  struct Row {
+    const char* Name;
+    std::function<void(TEditFixture&)> Edit;
+  } rows[] = {
+      {"drag out", [](TEditFixture& f) { Drag(f, f.At({0}), {600, 500}); }},
+      {"shift copy", [](TEditFixture& f) { Drag(f, f.At({0}), {600, 500}, true); }},
+      {"drag a parked box into its place",
+       [](TEditFixture& f) { Drag(f, *f.Panel.Unconnected.front(), Centre(f, f.At({2}))); }},
+      {"bin a parked box",
+       [](TEditFixture& f) { Drag(f, *f.Panel.Unconnected.front(), {990, 695}); }},
+      {"minus marker",
+       [](TEditFixture& f) {
+         const TRectF& marker = f.Panel.RootItem->Markers[3];
+         const TPointD p = f.Panel.View.Map({marker.Left + 1, marker.Top + 1});
+         f.Panel.MouseDown({TMouseButton::Left, p.X, p.Y});
+       }},
+      {"double click", [](TEditFixture& f) {
+         const TPointD p = BodyPoint(f, f.At({0, 1}));
+         f.Dialogs.Constant = [](TConstFields& c) { return c.Value = 9, true; };
+         f.Panel.MouseDown({TMouseButton::Left, p.X, p.Y, false, true, false, false, true});
+       }},
+      {"menu: delete", [](TEditFixture& f) {
+         f.Panel.ContextItem = &f.At({0});
+         f.Panel.RunMenuAction(TMenuAction::Delete);
+       }},
+      {"menu: comment", [](TEditFixture& f) {
+         f.Panel.ContextItem = &f.At({0});
+         f.Panel.RunMenuAction(TMenuAction::AddCommentBefore);
+       }},
+      {"menu: placeholders at the end", [](TEditFixture& f) {
+         f.Panel.ContextItem = f.Panel.RootItem.get();
+         f.Panel.RunMenuAction(TMenuAction::AddFivePlaceholdersEnd);
+       }},
+      {"Delete Unconnected", [](TEditFixture& f) { f.Panel.DeleteUnconnected(); }},
+      {"palette drop", [](TEditFixture& f) {
+         const TPointD at = f.PointOn(f.At({2}));
+         EXPECT_EQ(f.Editor.PanelDragOver(Basic(pkVariable), at.X, at.Y, TDragState::Enter),
+                   !f.Panel.ReadOnly);
+         EXPECT_EQ(f.Panel.PaletteItem != nullptr, !f.Panel.ReadOnly);
+         f.Editor.PanelDragOver(Basic(pkVariable), at.X, at.Y, TDragState::Move);
+         if (TDisplayItem* edited = f.Editor.PanelDragDrop(Basic(pkVariable), at.X, at.Y)) {
+           f.Editor.EditDropped(edited, at);
+         }
+       }},
+  };
+  // What an edit would change: boxes, parked boxes, text, dialogs.
+  auto state = [](TEditFixture& f) {
+    std::string text = Dump(*f.Panel.RootItem) + " |";
+    for (TDisplayItem* item : f.Panel.Unconnected) text += " " + Dump(*item);
+    return text + " | " + f.PageText() + " | " + std::to_string(f.Dialogs.Asked.size());
+  };
+  for (const Row& row : rows) {
+    for (bool running : {true, false}) {
+      SCOPED_TRACE(std::string(row.Name) + (running ? " while running" : " (the same edit, no run)"));
+      TEditFixture f;
+      ASSERT_TRUE(f.SetPageText("a = 1, b = 2, c = 3"));
+      f.Frame();
+      Drag(f, f.At({2}), {600, 300});  // one box parked beforehand, away from its place
+      f.FinishAnimation();
+      ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+      const std::string before = state(f);
+      f.Panel.ReadOnly = running;
+      f.Host.Running = running;
+      row.Edit(f);
+      f.FinishAnimation();
+      if (running) {
+        EXPECT_EQ(state(f), before);
+      } else {
+        EXPECT_NE(state(f), before);  // the edit is a real one
+      }
+    }
+  }
+}
+
+TEST(Edits, WhileARunGoesOnTheStructureStillZoomsPansAndShowsTheText) {
+  TEditFixture f;
+  ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
+  f.Panel.ReadOnly = true;
+  f.Frame();
+  const double scale = f.Panel.View.M11;
+  f.Panel.ZoomAt(300, 200, 120);
+  EXPECT_GT(f.Panel.View.M11, scale);
+  const double dx = f.Panel.View.Dx;
+  f.Panel.MouseDown({TMouseButton::Right, 300, 200});
+  f.Panel.MouseMove({TMouseButton::None, 340, 200, false, false, true});
+  f.Panel.MouseUp({TMouseButton::Right, 340, 200});
+  EXPECT_NEAR(f.Panel.View.Dx, dx + 40, 1e-3);
+  f.Frame();
+  const TPointD p = BodyPoint(f, f.At({1}));
+  f.Panel.MouseDown({TMouseButton::Left, p.X, p.Y});
+  EXPECT_FALSE(f.Host.Carets.empty());
+  f.Panel.MouseUp({TMouseButton::Left, p.X, p.Y});
 }
 
 // From an empty page to a program, every dialog answered as a user would.

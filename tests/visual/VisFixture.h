@@ -161,6 +161,11 @@ class TVisFixture {
     Source->RefreshFromText(true);
     return ok;
   }
+  // A Global program (none when empty) and then the page's text; whether both parsed.
+  bool SetTexts(const std::string& global, const std::string& text) {
+    if (!global.empty() && !SetGlobalText(global)) return false;
+    return SetPageText(text);
+  }
   // One frame, recorded afresh.
   void Frame() {
     Canvas.Ops.clear();
@@ -181,6 +186,27 @@ class TVisFixture {
     return text;
   }
 };
+
+// A panel point on a box's body, inside its lower right corner.
+inline TPointD BodyPoint(TVisFixture& f, const TDisplayItem& item) {
+  return f.Panel.View.Map({item.Rect.Right - 3, item.Rect.Bottom - 3});
+}
+
+inline TPointD Centre(TVisFixture& f, const TDisplayItem& item) {
+  return f.Panel.View.Map({(item.Rect.Left + item.Rect.Right) / 2, (item.Rect.Top + item.Rect.Bottom) / 2});
+}
+
+// Press on the box, tear it out past the threshold, and let it go at a panel point.
+inline void Drag(TVisFixture& f, TDisplayItem& item, TPointD to, bool shift = false) {
+  f.Frame();
+  const TPointD from = BodyPoint(f, item);
+  f.Panel.MouseDown({TMouseButton::Left, from.X, from.Y});
+  f.Panel.MouseMove({TMouseButton::None, from.X + 51, from.Y, shift, true});
+  f.Frame();
+  f.Panel.MouseMove({TMouseButton::None, to.X, to.Y, false, true});
+  f.Frame();
+  f.Panel.MouseUp({TMouseButton::Left, to.X, to.Y});
+}
 
 // A box tree as text: Kind, the node's own text, children in brackets.
 inline std::string Dump(const TDisplayItem& item) {

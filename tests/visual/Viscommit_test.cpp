@@ -20,26 +20,6 @@ std::string Canonical(const std::string& text) {
   return out;
 }
 
-TPointD BodyPoint(TVisFixture& f, const TDisplayItem& item) {
-  return f.Panel.View.Map({item.Rect.Right - 3, item.Rect.Bottom - 3});
-}
-
-// Press on the box, tear it out past the threshold, and let it go at a panel point.
-void Drag(TVisFixture& f, TDisplayItem& item, TPointD to, bool shift = false) {
-  f.Frame();
-  const TPointD from = BodyPoint(f, item);
-  f.Panel.MouseDown({TMouseButton::Left, from.X, from.Y});
-  f.Panel.MouseMove({TMouseButton::None, from.X + 51, from.Y, shift, true});
-  f.Frame();
-  f.Panel.MouseMove({TMouseButton::None, to.X, to.Y, false, true});
-  f.Frame();
-  f.Panel.MouseUp({TMouseButton::Left, to.X, to.Y});
-}
-
-TPointD Centre(TVisFixture& f, const TDisplayItem& item) {
-  return f.Panel.View.Map({(item.Rect.Left + item.Rect.Right) / 2, (item.Rect.Top + item.Rect.Bottom) / 2});
-}
-
 TDisplayItem& Root(TVisFixture& f) { return *f.Panel.RootItem; }
 
 const std::string kBoth = std::string(kPlaceholderStatus) + " " + kUnconnectedStatus;
@@ -61,7 +41,8 @@ TEST(EditScripts, TextAndStatusAfterEachScript) {
       {"argument out", "sqrt(16)",
        [](TVisFixture& f) {
          Drag(f, Root(f).Children[0], {600, 400});
-         EXPECT_EQ(f.Host.Status, kUnconnectedStatus);
+         // The empty slot is spoken of at once, not only after the write-back.
+         EXPECT_EQ(f.Host.Status, kBoth);
          f.FinishAnimation();
        },
        nullptr, kBoth},
@@ -113,10 +94,25 @@ TEST(EditScripts, TextAndStatusAfterEachScript) {
        [](TVisFixture& f) {
          f.Panel.ShowContextMenu(&Root(f).Children[0], 0, 0);
          f.Panel.RunMenuAction(TMenuAction::Delete);
-         EXPECT_EQ(f.Host.Status, "");
+         EXPECT_EQ(f.Host.Status, kPlaceholderStatus);
          f.Panel.Commit();
        },
        nullptr, kPlaceholderStatus},
+      {"five at the end are spoken of before any write-back", "x, y",
+       [](TVisFixture& f) {
+         f.Panel.ContextItem = &Root(f);
+         f.Panel.RunMenuAction(TMenuAction::AddFivePlaceholdersEnd);
+       },
+       nullptr, kPlaceholderStatus},
+      {"a box dropped back hides the line before the write-back", "sqrt(16)",
+       [](TVisFixture& f) {
+         Drag(f, Root(f).Children[0], {600, 400});
+         f.FinishAnimation();
+         Drag(f, *f.Panel.Unconnected.front(), Centre(f, Root(f).Children[0]));
+         EXPECT_EQ(f.Host.Status, "");
+         EXPECT_EQ(f.Host.TextWrites, 0);
+       },
+       nullptr, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -173,10 +169,7 @@ TEST(EditScripts, ANewTextSetsTheStatusAnew) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TVisFixture f(false);
-    if (*row.Global != 0) {
-      ASSERT_TRUE(f.SetGlobalText(row.Global));
-    }
-    ASSERT_TRUE(f.SetPageText(row.Text));
+    ASSERT_TRUE(f.SetTexts(row.Global, row.Text));
     row.Steps(f);
     EXPECT_EQ(f.Host.Status, row.Before);
     row.Typed(f);
@@ -345,6 +338,50 @@ TEST(Definitions, DestroyingTheEditorFreesUnconnectedTreesOnce) {
       panel.reset();
     }
     page.Clear();
+  }
+}
+
+// A parked (unconnected) call stays while its function is defined anywhere: in the program, on
+// Global or in a parked box; it goes with the last definition of its name.
+TEST(Definitions, AParkedCallStaysWhileItsFunctionIsDefinedSomewhere) {
+  struct Row {
+    const char* Name;
+    const char* Global;
+    const char* Text;
+    std::vector<int> Call;  // the path of the call to park a copy of
+    std::function<void(TVisFixture&)> Change;
+    const char* Parked;  // the parked box afterwards, or null when gone
+  } rows[] = {
+      {"the program's own function, text edited", "", "define(sq(x);x*x), y=sq(2)", {1, 1},
+       [](TVisFixture& f) { EXPECT_TRUE(f.SetPageText("define(sq(x);x*x), y=sq(3)")); },
+       "Call sq(Const 2)"},
+      {"a Global function, page edited", "define(g(p); p*2)", "y=g(2)", {1},
+       [](TVisFixture& f) { EXPECT_TRUE(f.SetPageText("y=g(3)")); }, "Call g(Const 2)"},
+      {"a Global function, Global parsed again", "define(g(p); p*2)", "y=g(2)", {1},
+       [](TVisFixture& f) { EXPECT_TRUE(f.SetGlobalText("define(g(p); p*3)")); },
+       "Call g(Const 2)"},
+      {"a parked call inside another parked box", "", "define(sq(x);x*x), y=sq(sq(2))", {1, 1},
+       [](TVisFixture& f) { EXPECT_TRUE(f.SetPageText("define(sq(x);x*x), y=1")); },
+       "Call sq(Call sq(Const 2))"},
+      {"defined nowhere any more", "", "define(sq(x);x*x), y=sq(2)", {1, 1},
+       [](TVisFixture& f) { EXPECT_TRUE(f.SetPageText("y=2")); }, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TVisFixture f(false);
+    ASSERT_TRUE(f.SetTexts(row.Global, row.Text));
+    f.Frame();
+    TDisplayItem* call = &Root(f);
+    for (int i : row.Call) call = &call->Children[i];
+    Drag(f, *call, {600, 500}, true);
+    ASSERT_EQ(f.Panel.Unconnected.size(), 1u);
+    row.Change(f);
+    f.Frame();
+    std::vector<std::string> parked;
+    for (TDisplayItem* item : f.Panel.Unconnected) parked.push_back(Dump(*item));
+    EXPECT_EQ(parked, row.Parked != nullptr ? std::vector<std::string>{row.Parked}
+                                            : std::vector<std::string>{});
+    EXPECT_EQ(f.Host.Status, row.Parked != nullptr ? kUnconnectedStatus : "");
   }
 }
 

@@ -250,6 +250,11 @@ void TFormVisEdit::ScrollToTextPos(int position) {
   if (Shown()) Source->ScrollToTextPos(position);
 }
 
+void TFormVisEdit::SetReadOnly(bool readOnly) {
+  Panel->Structure.ReadOnly = readOnly;
+  BtnDeleteUnconn->setEnabled(!readOnly);
+}
+
 void TFormVisEdit::ClearPalette() {
   PaletteEntries.clear();
   UserFunctionsNode = nullptr;

@@ -69,6 +69,7 @@ class TFormVisEdit : public QWidget, public TVisualEditorLink {
   void SetParsers(TolvoParser::TParser* page, TolvoParser::TParser* global) override;
   void RefreshFromText(bool useOther) override;
   void ScrollToTextPos(int position) override;
+  void SetReadOnly(bool readOnly) override;
 
   void BuildPalette();
   void ClearPalette();

@@ -398,7 +398,10 @@ void TVisPanel::ShowContextMenu(double x, double y) {
       continue;
     }
     const visual::TMenuAction action = entry.Action;
-    connect(menu.addAction(entry.Caption), &QAction::triggered, this, [this, action] {
+    QAction* item = menu.addAction(entry.Caption);
+    // While a run goes on the menu only shows what could be done.
+    item->setEnabled(!Structure.ReadOnly);
+    connect(item, &QAction::triggered, this, [this, action] {
       // A commit may have rebuilt the tree while the menu was open: the box is gone then.
       if (Structure.ContextItem != nullptr) Structure.RunMenuAction(action);
     });

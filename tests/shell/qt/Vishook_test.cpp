@@ -45,9 +45,14 @@ class TRecordingEditor : public QWidget, public TVisualEditorLink {
   void ScrollToTextPos(int position) override {
     log_.push_back({&page_, "Scroll " + std::to_string(position)});
   }
+  void SetReadOnly(bool readOnly) override {
+    if (readOnly != ReadOnly) log_.push_back({&page_, readOnly ? "ReadOnly" : "Editable"});
+    ReadOnly = readOnly;
+  }
 
   TolvoParser::TParser* Page = nullptr;
   TolvoParser::TParser* Global = nullptr;
+  bool ReadOnly = false;
 
  private:
   TEditPanel& page_;
@@ -171,6 +176,20 @@ TEST_F(VisHookTest, EditorTextGoesToItsOwnPageAndLeavesTheShownPageRunnable) {
   ASSERT_TRUE(form_->Running);
   form_->Panel(2)->SetEditorText("9");
   EXPECT_EQ(form_->Panel(2)->Text(), "i=0, while(i<1e12; i+=1)");
+}
+
+// The structure would take edits that the page never gets while a run goes on.
+TEST_F(VisHookTest, ARunMakesEveryPagesEditorReadOnlyUntilItEnds) {
+  form_->NewPanel();
+  form_->Panel(2)->SetText("i=0, while(i<1e12; i+=1)");
+  log_.clear();
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  EXPECT_EQ(Calls(), TCallList({"0: ReadOnly", "1: ReadOnly", "2: ReadOnly"}));
+  EXPECT_TRUE(form_->Panel(1)->MemoEdit->isReadOnly());
+  EndRun(*form_);
+  EXPECT_EQ(Calls(), TCallList({"0: Editable", "1: Editable", "2: Editable"}));
+  EXPECT_FALSE(form_->Panel(1)->MemoEdit->isReadOnly());
 }
 
 TEST_F(VisHookTest, ViewActionsSetTheShareOfTheCurrentPage) {

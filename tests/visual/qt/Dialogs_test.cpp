@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -270,6 +271,30 @@ TEST_F(DialogTest, DefinitionIsEditedInPlace) {
 
   WhenShown("funcparms-unchanged", [&](QWidget*) { form.BtnOk->click(); });
   EXPECT_FALSE(forms.AskDefinition(place, *def));
+}
+
+// A new definition has no parameter to name: its "Parameter Name" field is disabled and must be
+// drawn so, not white like the function's name beside it.
+TEST_F(DialogTest, TheDisabledParameterFieldLooksDisabled) {
+  kxtest::TParsedProgram page;
+  ASSERT_TRUE(page.Parse("define(NewFunc(); 0)"));
+  TolvoParser::TFunctionDef* def = page.Parser.FuncHandler->FindUserFunction("NewFunc");
+  TFormFuncParms& form = FormFuncParms();
+  QColor name, parameter;
+  WhenShown("funcparms-new", [&](QWidget*) {
+    EXPECT_FALSE(form.EdtParamName->isEnabled());
+    EXPECT_TRUE(form.EdtFuncName->isEnabled());
+    const QImage shot = form.grab().toImage();
+    auto inside = [&](QWidget* field) {
+      return shot.pixelColor(field->geometry().center() * shot.devicePixelRatio());
+    };
+    name = inside(form.EdtFuncName);
+    parameter = inside(form.EdtParamName);
+    form.BtnOk->click();
+  });
+  forms.AskDefinition(place, *def);
+  EXPECT_NE(parameter, name) << parameter.name().toStdString();
+  EXPECT_EQ(parameter, form.palette().color(QPalette::Window)) << parameter.name().toStdString();
 }
 
 }  // namespace

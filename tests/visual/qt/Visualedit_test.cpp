@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
@@ -214,6 +215,60 @@ TEST_F(VisualEditTest, ACommitDuringARunLeavesTheTextAlone) {
   Settle();
   EXPECT_EQ(Text(), "i = 0, while(i < 1e12; i += 1)");
   EXPECT_EQ(Root().ChildCount, 2u);
+}
+
+// The steps without the debugger: a box dragged out and a minus marker clicked while a run
+// goes on change nothing; the menu shows its entries disabled; after the run the same drag works.
+TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
+  Program("v[0] = 7, s = 1, i = 0, while(i < 1e12; i += 1), 9");
+  const QPointF spot(Panel()->width() * 0.6, Panel()->height() * 0.5);
+  Drag(Centre(Root().Kids()[4]), spot);  // parked beforehand: the sequence gets a minus marker
+  Finish();
+  ASSERT_EQ(S().Unconnected.size(), 1u);
+  const QString text = Text();
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  EXPECT_TRUE(form_->CurrentPanel()->MemoEdit->isReadOnly());
+  EXPECT_FALSE(Editor()->BtnDeleteUnconn->isEnabled());
+
+  Drag(Centre(Root().Kids()[1]), spot + QPointF(0, 80));
+  const visual::TRectF& minus = Root().Markers[5];
+  const visual::TPointD marker = S().View.Map({minus.Left + 1.0, minus.Top + 1.0});
+  Press({marker.X, marker.Y});
+  Release({marker.X, marker.Y});
+  Finish();
+  EXPECT_EQ(S().Unconnected.size(), 1u);
+  EXPECT_EQ(Root().ChildCount, 5u);
+  EXPECT_EQ(Root().Kids()[1].Kind, visual::dkOperator);
+
+  QStringList enabled;
+  Panel()->MenuHook = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) {
+      if (!a->isSeparator() && a->isEnabled()) enabled << a->text();
+    }
+    for (QAction* a : menu.actions()) {
+      if (a->text() == "Delete") a->trigger();
+    }
+  };
+  const TDisplayItem& first = Root().Kids()[0];
+  const visual::TPointD box = S().View.Map({first.MenuRect.Left + 1.0, first.MenuRect.Top + 1.0});
+  Press({box.X, box.Y});
+  Release({box.X, box.Y});
+  EXPECT_TRUE(enabled.isEmpty()) << enabled.join(", ").toStdString();
+  EXPECT_EQ(Root().Kids()[0].Kind, visual::dkOperator);
+
+  const double scale = S().View.M11;
+  QWheelEvent wheel(spot, Panel()->mapToGlobal(spot), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Panel(), &wheel);
+  EXPECT_GT(S().View.M11, scale);
+
+  EndRun(*form_);
+  EXPECT_EQ(Text(), text);
+  EXPECT_TRUE(Editor()->BtnDeleteUnconn->isEnabled());
+  Frame();
+  Drag(Centre(Root().Kids()[1]), spot + QPointF(0, 80));
+  EXPECT_EQ(S().Unconnected.size(), 2u);
 }
 
 }  // namespace
