@@ -46,7 +46,8 @@ QString Caption(const QString& title) { return QString(title).replace("&", "&&")
 
 TGraphicForm::TGraphicForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("Plots");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
+  // Kept above the main window as the window it belongs to (the window system stacks a window
+  // over its owner), not above every window: the debugger and the viewer come in front of it.
   Panel1 = new QWidget(this);
   Panel1->setFixedHeight(33);
   auto* bar = new QHBoxLayout(Panel1);
