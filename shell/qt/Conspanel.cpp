@@ -40,10 +40,10 @@ QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* icon, const
 
 }  // namespace
 
-TOutputForm::TOutputForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TOutputForm::TOutputForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName("OutputForm");
   setWindowTitle("Output Window");
-  // Kept above the main window as the window it belongs to, not above the program's others.
+  // A tool window of the main window: kept above its owner, not above the program's others.
   // A print shows the console but leaves the keyboard with the editor (and F4 with the main window).
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFont(QFont("MS Sans Serif", 8));

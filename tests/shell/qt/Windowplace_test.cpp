@@ -106,8 +106,13 @@ TEST(WindowPlace, WithoutRoomBesideTheMainWindowNoWindowHidesAnothersCaption) {
       EXPECT_FALSE(frame.intersects(place)) << button->toolTip().toStdString();
     }
     addCaption(window);
-    // Above the main window as its own, not above every window.
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
+  // The plots and the console stay above the main window as its tool windows (the window system
+  // stacks them over their owner), not above every window.
+  for (QWidget* window : std::initializer_list<QWidget*>{form->GraphicForm, form->OutputForm}) {
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    EXPECT_EQ(window->windowType(), Qt::Tool);
     ASSERT_NE(window->windowHandle(), nullptr);
     EXPECT_EQ(window->windowHandle()->transientParent(), form->windowHandle());
   }
