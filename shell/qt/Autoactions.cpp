@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "shell/qt/Automain.h"
+#include "shell/qt/Placement.h"
 #include "usergui/qt/Useredit.h"
 
 namespace {
@@ -77,7 +78,7 @@ void TMainForm::CreateActions() {
     auto* editor = new TUserForm(this);
     if (NewGuiEditorHook) NewGuiEditorHook(editor);
     if (editor->LoadWithDialog()) {
-      editor->show();
+      ShowBeside(editor, this, true);
     } else {
       delete editor;
     }

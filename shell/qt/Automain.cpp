@@ -23,6 +23,7 @@
 #include "shell/qt/Helppanel.h"
 #include "shell/qt/Imageview.h"
 #include "shell/qt/Graphform.h"
+#include "shell/qt/Placement.h"
 #include "shell/qt/Qtport.h"
 #include "shell/qt/Userinput.h"
 #include "usergui/qt/Userwindow.h"
@@ -51,6 +52,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   UserInputForm = new TUserInputForm(this);
   ControlForm = new TControlForm(this);
   ControlForm->DocumentFileName = [this] { return FileName; };
+  ControlForm->ShowWindow = [this](QWidget* window) { ShowBeside(window, this, false); };
   controlReceiver_ = new TWindowReceiver(platform::WindowId::UserGui, ControlForm,
                                          [this](platform::WindowMessage& m) { return ControlForm->Dispatch(m); });
 

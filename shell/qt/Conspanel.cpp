@@ -17,6 +17,7 @@
 
 #include "devices/Consolefuncs.h"
 #include "platform/qt/Ansitext.h"
+#include "shell/qt/Placement.h"
 #include "shell/qt/Plainedit.h"
 #include "shell/qt/Printask.h"
 #include "shell/qt/Qtport.h"
@@ -39,10 +40,10 @@ QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* icon, const
 
 }  // namespace
 
-TOutputForm::TOutputForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TOutputForm::TOutputForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName("OutputForm");
   setWindowTitle("Output Window");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A tool window of the main window: kept above its owner, not above the program's others.
   // A print shows the console but leaves the keyboard with the editor (and F4 with the main window).
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFont(QFont("MS Sans Serif", 8));
@@ -104,7 +105,7 @@ platform::LResult TOutputForm::Dispatch(platform::WindowMessage& m) {
 void TOutputForm::Add(platform::WindowMessage& m, const std::string& text) {
   pending_.push_back({lines_.Output(text, m.message == UM_CONSOLE_PRINTLN), std::move(m.block)});
   // A console the user closed during a run comes back with the next print.
-  if (!isVisible()) show();
+  if (!isVisible()) ShowBeside(this, parentWidget(), false);
   QueueFlush();
 }
 

@@ -33,6 +33,15 @@ using TolvoParser::TVarEntryBase;
 namespace {
 
 constexpr int kRow = THierarchyPanel::kRowHeight;
+// The window's first width, and the variables' pane at a stop in it.
+constexpr int kDesignWidth = 621;
+constexpr int kVarsWidth = 200;
+
+// The width that a cell needs to show its text whole, measured as the grid measures a column.
+int CellWidth(const QTableWidget& grid, int row, int column) {
+  return grid.sizeHintForIndex(grid.model()->index(row, column)).width() +
+         (grid.showGrid() ? 1 : 0);
+}
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const char* icon, const char* hint) {
   auto* b = new QToolButton(parent);
@@ -51,7 +60,7 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
     : QWidget(parent, Qt::Window), Host(std::move(host)) {
   setObjectName("DebugForm");
   setWindowTitle("Debug Window");
-  resize(621, 454);
+  resize(kDesignWidth, 454);
   QFont tahoma("Tahoma");
   tahoma.setPointSize(8);
   setFont(tahoma);
@@ -151,7 +160,7 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   layout->addWidget(panel1);
   layout->addWidget(PaneSplitter, 1);
   layout->addWidget(panel2);
-  SetVarsWidth(1);
+  ShowVariables(false);
 
   ScrollTimer = new QTimer(this);
   ScrollTimer->setInterval(10);
@@ -163,7 +172,9 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   connect(BtnHold, &QToolButton::clicked, this, &TDebugForm::BtnHoldClick);
   connect(BtnStop, &QToolButton::clicked, this, &TDebugForm::BtnStopClick);
   connect(ValueListEditor, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (!FFillingGrid && item->column() == 1) ValueListEditorSetEditText(item->row(), item->text());
+    if (FFillingGrid || item->column() != 1) return;
+    ValueListEditorSetEditText(item->row(), item->text());
+    FitVariableColumns();
   });
   connect(ValueListEditor, &QTableWidget::cellClicked, this, &TDebugForm::ValueListEditorSelectCell);
 
@@ -173,10 +184,17 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
 
 TDebugForm::~TDebugForm() { receiver_->Close(); }
 
-void TDebugForm::SetVarsWidth(int width) {
-  QList<int> sizes = PaneSplitter->sizes();
-  const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
-  PaneSplitter->setSizes({total - width, width});
+void TDebugForm::ShowVariables(bool shown) {
+  const QList<int> sizes = PaneSplitter->sizes();
+  const int panes = sizes.value(0) + sizes.value(1);
+  // A pane already open stays as the user or the window's growth left it.
+  const bool open = sizes.value(1) > 1;
+  const int share = kVarsWidth * width() / kDesignWidth;
+  const int vars = !shown ? 1 : open ? sizes.value(1) : std::max(kVarsWidth, share);
+  // Open, the variables grow with the window as the structure does.
+  PaneSplitter->setStretchFactor(1, shown ? 1 : 0);
+  const int total = std::max(panes, vars + 1);
+  PaneSplitter->setSizes({total - vars, vars});
 }
 
 void TDebugForm::Repaint() {
@@ -318,7 +336,7 @@ void TDebugForm::EndDebugging() {
   FVarEntries.clear();
   ValueListEditor->setRowCount(0);
   FFillingGrid = false;
-  SetVarsWidth(1);
+  ShowVariables(false);
   Repaint();
   CloseArrayEditors();
 }
@@ -339,7 +357,7 @@ platform::LResult TDebugForm::WMDebugStopped(const TolvoParser::TDebugStopInfo& 
   LblReturnValue->setText(FromAnsi(FReturnText));
   FillVariables();
   Repaint();
-  SetVarsWidth(200);
+  ShowVariables(true);
   for (TFormArrayEdit* editor : FArrayEditors) editor->FillValues();
   UpdateButtons();
   return 1;
@@ -384,10 +402,26 @@ void TDebugForm::FillVariables() {
 
 void TDebugForm::FitVariableColumns() {
   const int room = ValueListEditor->viewport()->width();
-  // The table keeps its measure of a column to itself; the view's own is public.
-  const int names = static_cast<QAbstractItemView*>(ValueListEditor)->sizeHintForColumn(0);
-  ValueListEditor->horizontalHeader()->resizeSection(0,
-                                                     std::clamp(names, 1, std::max(room - room / 3, 1)));
+  const int rows = ValueListEditor->rowCount();
+  int names = 1, values = 1;
+  for (int r = 0; r < rows; ++r) {
+    names = std::max(names, CellWidth(*ValueListEditor, r, 0));
+    values = std::max(values, CellWidth(*ValueListEditor, r, 1));
+  }
+  const int nameWidth = std::max(std::min(names, std::max(room - values, room / 4)), 1);
+  ValueListEditor->horizontalHeader()->resizeSection(0, nameWidth);
+  const int widths[2] = {nameWidth, ValueListEditor->columnWidth(1)};
+  // A tip is data of the cell: setting it must not read as an edit of the value.
+  const bool filling = FFillingGrid;
+  FFillingGrid = true;
+  for (int r = 0; r < rows; ++r) {
+    for (int c : {0, 1}) {
+      QTableWidgetItem* cell = ValueListEditor->item(r, c);
+      const bool cut = CellWidth(*ValueListEditor, r, c) > widths[c];
+      cell->setToolTip(cut ? cell->text() : QString());
+    }
+  }
+  FFillingGrid = filling;
 }
 
 namespace {

@@ -130,9 +130,12 @@ class TDebugForm : public QWidget, public TolvoParser::TDebugWindowLink {
   void FlattenHierarchy();
   void ScrollTimerTimer();
   void FormHide();
-  void SetVarsWidth(int width);
-  // The names' column as wide as the longest name, at most two thirds of the grid; the values
-  // take the rest, so that both stay in sight without scrolling sideways.
+  // Opens the variables' pane at a run's first stop: 200 pixels in the window's first width,
+  // the same share of a wider one, growing with the window from then on; or closes it to a pixel.
+  void ShowVariables(bool shown);
+  // The names' column as wide as the longest name while the values keep room for theirs: names
+  // give way down to a quarter of the grid before a value is cut. A cut text shows whole as the
+  // cell's tool tip.
   void FitVariableColumns();
   void Repaint();
   void CloseArrayEditors();

@@ -44,9 +44,10 @@ QString Caption(const QString& title) { return QString(title).replace("&", "&&")
 
 }  // namespace
 
-TGraphicForm::TGraphicForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TGraphicForm::TGraphicForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setWindowTitle("Plots");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A tool window of the main window: the window system keeps it above its owner, not above
+  // every window, so the debugger and the viewer come in front of it when raised.
   Panel1 = new QWidget(this);
   Panel1->setFixedHeight(33);
   auto* bar = new QHBoxLayout(Panel1);

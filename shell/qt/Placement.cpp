@@ -4,70 +4,27 @@
 #include <QDialog>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
-#include <array>
 #include <vector>
 
-namespace {
-
-// Within [lo, hi - length], or at lo when the length does not fit.
-int Fit(int value, int length, int lo, int hi) { return std::max(lo, std::min(value, hi - length)); }
-
-QPoint OnScreen(QPoint at, const QSize& size, const QRect& available) {
-  const int right = available.x() + available.width();
-  const int bottom = available.y() + available.height();
-  return {Fit(at.x(), size.width(), available.x(), right),
-          Fit(at.y(), size.height(), available.y(), bottom)};
-}
-
-}  // namespace
-
-QPoint PlaceBeside(const QRect& anchor, const QSize& size, const QRect& available,
-                   const std::vector<QRect>& taken) {
-  // Edges as exclusive ends: a window of width w right of the anchor starts at its end.
-  const int aRight = anchor.x() + anchor.width(), aBottom = anchor.y() + anchor.height();
-  const int sRight = available.x() + available.width();
-  const int sBottom = available.y() + available.height();
-  struct TSide {
-    int room, need;
-    QPoint at;
-    bool alongY;  // the side runs down the anchor (right, left) or across it (below, above)
-  };
-  const std::array<TSide, 4> sides{{
-      {sRight - aRight, size.width(), {aRight, anchor.y()}, true},
-      {anchor.x() - available.x(), size.width(), {anchor.x() - size.width(), anchor.y()}, true},
-      {sBottom - aBottom, size.height(), {anchor.x(), aBottom}, false},
-      {anchor.y() - available.y(), size.height(), {anchor.x(), anchor.y() - size.height()}, false},
-  }};
-  // Along each side with room: level with the anchor, else past each window already open.
-  std::vector<QPoint> places;
-  for (const TSide& side : sides) {
-    if (side.room < side.need) continue;
-    places.push_back(OnScreen(side.at, size, available));
-    for (const QRect& t : taken) {
-      const QPoint past = side.alongY ? QPoint(side.at.x(), t.y() + t.height())
-                                      : QPoint(t.x() + t.width(), side.at.y());
-      places.push_back(OnScreen(past, size, available));
-    }
-  }
-  auto clear = [&](const QPoint& at, bool ofTaken) {
-    const QRect r(at, size);
-    if (!available.contains(r) || r.intersects(anchor)) return false;
-    return !ofTaken ||
-           std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return r.intersects(t); });
-  };
-  // Clear of every window, else clear of the anchor only.
-  for (bool ofTaken : {true, false}) {
-    for (const QPoint& at : places) {
-      if (clear(at, ofTaken)) return at;
-    }
-  }
-  const TSide& roomiest = *std::max_element(
-      sides.begin(), sides.end(), [](const TSide& a, const TSide& b) { return a.room < b.room; });
-  return OnScreen(roomiest.at, size, available);
-}
+#include "shell/Windowplace.h"
 
 namespace {
+
+TScreenRect ScreenRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The window, placed with the rule and converted back.
+QPoint Placed(const QRect& anchor, const QSize& size, const QRect& available,
+              const std::vector<TScreenRect>& shown = {}) {
+  const TScreenPoint at =
+      PlaceWindow(ScreenRect(anchor), size.width(), size.height(), ScreenRect(available), shown);
+  return {at.X, at.Y};
+}
+
+// The program's windows that the user sees: no menus, tool tips and the like.
+bool IsShownWindow(const QWidget* widget) {
+  const Qt::WindowType type = widget->windowType();
+  return widget->isVisible() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
 
 QRect AvailableAt(const QWidget* window, const QPoint& point) {
   const QScreen* screen = QGuiApplication::screenAt(point);
@@ -88,17 +45,18 @@ QSize FramedSize(const QWidget* window, const QWidget* anchor) {
 void ShowBeside(QWidget* window, const QWidget* anchor, bool activate) {
   // A window moved once (by this or by the program) keeps its place from then on.
   if (anchor != nullptr && !window->testAttribute(Qt::WA_Moved)) {
-    std::vector<QRect> taken;
+    std::vector<TScreenRect> shown;
     for (const QWidget* other : QApplication::topLevelWidgets()) {
-      if (other != window && other != anchor && other->isVisible()) {
+      if (other != window && other != anchor && IsShownWindow(other)) {
         // A window shown a moment ago may not have its frame yet.
         const QRect frame = other->frameGeometry();
-        taken.emplace_back(frame.topLeft(), frame.size().expandedTo(FramedSize(other, anchor)));
+        shown.push_back(
+            ScreenRect({frame.topLeft(), frame.size().expandedTo(FramedSize(other, anchor))}));
       }
     }
     const QRect frame = anchor->frameGeometry();
-    window->move(PlaceBeside(frame, FramedSize(window, anchor),
-                             AvailableAt(anchor, frame.center()), taken));
+    window->move(
+        Placed(frame, FramedSize(window, anchor), AvailableAt(anchor, frame.center()), shown));
   }
   window->show();
   window->raise();
@@ -113,7 +71,8 @@ int ExecWhereLast(QDialog& dialog, std::optional<QPoint>& last) {
 }
 
 void PlaceAt(QWidget* window, const QPoint& point) {
-  const QWidget* framed = window->parentWidget() != nullptr ? window->parentWidget()->window() : window;
-  window->move(PlaceBeside(QRect(point, QSize(0, 0)), FramedSize(window, framed),
-                           AvailableAt(window, point)));
+  const QWidget* framed =
+      window->parentWidget() != nullptr ? window->parentWidget()->window() : window;
+  window->move(
+      Placed(QRect(point, QSize(0, 0)), FramedSize(window, framed), AvailableAt(window, point)));
 }

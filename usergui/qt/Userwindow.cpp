@@ -145,8 +145,14 @@ platform::LResult TControlForm::LoadPanel(TCreatePanelInfo& request) {
   // Shown, not activated: the window manager focuses a new window itself. Asking for activation
   // before the window is mapped has X11 grant it when the map arrives, by then perhaps after a
   // short run has hidden the window again, which then keeps the keyboard.
-  if (!isVisible()) show();
-  raise();
+  if (isVisible()) {
+    raise();
+  } else if (ShowWindow) {
+    ShowWindow(this);
+  } else {
+    show();
+    raise();
+  }
   form->EnterRuntimeMode();
   return -1;
 }

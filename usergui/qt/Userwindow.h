@@ -23,6 +23,9 @@ class TControlForm : public QWidget {
   std::vector<TUserForm*> UserForms;
   // The open document's file name: a bare design name is also looked for beside it.
   std::function<QString()> DocumentFileName;
+  // Shows and raises the window when a panel is loaded into it while it is hidden; the owner
+  // places it among its windows. Without one it shows where the window system puts it.
+  std::function<void(QWidget*)> ShowWindow;
 
   platform::LResult Dispatch(platform::WindowMessage& m);
 

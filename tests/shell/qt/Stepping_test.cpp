@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QSplitter>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +303,59 @@ TEST_F(SteppingTest, TheVariablesGridShowsNamesBesideTheirValues) {
   debug_->resize(debug_->width() + 100, debug_->height());
   QApplication::processEvents();
   EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+}
+
+// A long name gives way to the values before a value is cut, a cut text shows whole as the
+// cell's tip, and the pane takes a share of a wider window.
+TEST_F(SteppingTest, LongNamesGiveWayToValuesAndTheWindowsWidthIsShared) {
+  const QString name =
+      QString("a_rather_long_variable_name_").leftJustified(49, 'x');  // the longest a name can be
+  Open(name +
+       " = 12345.678, b[0] = 1, s = 'a text that will not fit beside the names of all these "
+       "variables, however wide the window is made', b[0]");
+  form_->StartCalculation();
+  ASSERT_TRUE(WaitStop());
+  QTableWidget* grid = debug_->ValueListEditor;
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    QApplication::processEvents();
+    const QList<int> panes = debug_->PaneSplitter->sizes();
+    EXPECT_GE(panes[1], 200);
+    EXPECT_GE(panes[1], 200 * debug_->width() / 621 - 2);  // its share of the window
+    const int room = grid->viewport()->width();
+    EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), room);
+    EXPECT_GE(4 * grid->columnWidth(0), room - 3);  // the names keep a quarter
+    for (const QString& key : {name, QString("b"), QString("s")}) {
+      SCOPED_TRACE(key.toStdString());
+      const int row = GridRow(key);
+      ASSERT_GE(row, 0);
+      for (int c : {0, 1}) {
+        const QTableWidgetItem* cell = grid->item(row, c);
+        // The grid's own measure of the cell, its line included.
+        const bool fits = grid->sizeHintForIndex(grid->model()->index(row, c)).width() + 1 <=
+                          grid->columnWidth(c);
+        // A number and an array's length always fit; what does not shows whole as its tip.
+        if (c == 1 && key != "s") {
+          EXPECT_TRUE(fits) << cell->text().toStdString();
+        }
+        EXPECT_EQ(cell->toolTip(), fits ? QString() : cell->text());
+      }
+    }
+  };
+  check("the window's first size");
+  EXPECT_NE(grid->item(GridRow(name), 0)->toolTip(), QString());
+  const int panes = debug_->PaneSplitter->sizes()[1];
+  const int names = grid->columnWidth(0);
+  debug_->resize(debug_->width() + 600, debug_->height());
+  check("a wider window");
+  EXPECT_GE(debug_->PaneSplitter->sizes()[1], panes + 150);
+  EXPECT_GT(grid->columnWidth(0), names + 30);
+  // The next stop keeps the pane as the window has it.
+  const int wide = debug_->PaneSplitter->sizes()[1];
+  debug_->BtnStepClick();
+  ASSERT_TRUE(WaitStop());
+  check("the next stop");
+  EXPECT_EQ(debug_->PaneSplitter->sizes()[1], wide);
 }
 
 // The array's editor opens at the mouse, but never over the screen's edge.
