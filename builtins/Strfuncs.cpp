@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "builtins/Argnodes.h"
 #include "builtins/Match.h"
@@ -21,6 +23,24 @@ std::string ZeroPadded(std::string text) {
     c = '0';
   }
   return text;
+}
+
+// The longest text a field width or a precision may ask for. A number's own digits never pass
+// about 1,100, and ten million characters of padding build in milliseconds; beyond that a width
+// is a slip that would take gigabytes and seconds that no break reaches.
+constexpr int64_t kMaxFormatLength = 10'000'000;
+
+// False, with the built-in's message unless an argument failed before, when minlen or the
+// precision (negative: the default) asks for a longer text.
+bool FormatFits(TCalcInfo* info, const char* name, const char* precisionName, int32_t minlen,
+                int32_t precision) {
+  const char* wrong = std::abs(int64_t{minlen}) > kMaxFormatLength ? "minlen"
+                      : precision > kMaxFormatLength             ? precisionName
+                                                                  : nullptr;
+  if (wrong != nullptr && !info->Error) {
+    info->SetError(std::string(name) + ": " + wrong + " out of range");
+  }
+  return wrong == nullptr;
 }
 
 }  // namespace
@@ -131,16 +151,19 @@ void TString::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
+  if (!FormatFits(info, "str", "digits", IntArg(1), IntArg(2))) return;
   result->SetString(FormatNumber(Arg(0), IntArg(1), IntArg(2), false));
 }
 
 void TStrZero::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
+  if (!FormatFits(info, "strzero", "decimals", IntArg(1), IntArg(2))) return;
   result->SetString(ZeroPadded(FormatNumber(Arg(0), IntArg(1), IntArg(2), true)));
 }
 
 void TStrBlank::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
+  if (!FormatFits(info, "strblank", "decimals", IntArg(1), IntArg(2))) return;
   result->SetString(FormatNumber(Arg(0), IntArg(1), IntArg(2), true));
 }
 

@@ -254,6 +254,17 @@ TEST(StringBuiltins, NumberFormats) {
       {"length(strblank(1;0;400))", "402"},
       {"length(str(1;300;2))", "300"},
       {"str(x;1;1)", "Error: Variable x has no value"},
+      // Widths and precisions up to ten million characters; beyond, the call fails at once.
+      {"length(str(1;10000000;0)) + length(strzero(1;-10000000;0))", "20000000"},
+      {"length(strblank(1;0;10000000))", "10000002"},
+      {"length(str(1;0;2147483647))", "Error: str: digits out of range"},
+      {"str(1;10000001;0)", "Error: str: minlen out of range"},
+      {"strzero(1;-2147483647;0)", "Error: strzero: minlen out of range"},
+      {"strzero(1;-2147483648;0)", "Error: strzero: minlen out of range"},
+      {"strzero(1;0;10000001)", "Error: strzero: decimals out of range"},
+      {"strblank(1;0;2000000000)", "Error: strblank: decimals out of range"},
+      {"strblank(1;2^32+10;-2147483648)", "  1.000000"},  // counts keep their low 32 bits
+      {"str(1;1e10;x)", "Error: Variable x has no value"},  // the failed argument's message stands
   });
 }
 
