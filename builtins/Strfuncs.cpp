@@ -10,6 +10,7 @@
 #include "builtins/Match.h"
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -80,7 +81,8 @@ std::string FormatNumber(double value, int minlen, int precision, bool fixed) {
   return text;
 }
 
-int ReplaceAll(std::string& text, std::string_view search, std::string_view insert) {
+int ReplaceAll(std::string& text, std::string_view search, std::string_view insert,
+               size_t maxSize) {
   // An empty search text would match at the same place forever.
   if (search.empty()) return 0;
   std::string out;
@@ -89,12 +91,16 @@ int ReplaceAll(std::string& text, std::string_view search, std::string_view inse
   for (;;) {
     const size_t p = text.find(search, from);
     if (p == std::string::npos) break;
+    // Short texts may make a huge one (each of many matches replaced by a long text): it stops
+    // at the cap, before it is built.
+    if (out.size() + (p - from) + insert.size() > maxSize) return -1;
     out.append(text, from, p - from);
     out.append(insert);
     from = p + search.size();
     ++count;
   }
   if (count == 0) return 0;
+  if (out.size() + (text.size() - from) > maxSize) return -1;
   out.append(text, from, std::string::npos);
   text = std::move(out);
   return count;
@@ -198,7 +204,9 @@ void TReplace::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // them would change the variable with data that never belonged to it.
   if (RunStopped(info)) return;
   std::string text = ArgValues[0].GetString();
-  const int count = ReplaceAll(text, ArgValues[1].GetString(), ArgValues[2].GetString());
+  const int count = ReplaceAll(text, ArgValues[1].GetString(), ArgValues[2].GetString(),
+                               platform::MemoryRoom());
+  if (info->FailIf(count < 0, "replace: Result too large")) return;
   // Stored on every call, so a number becomes its text even when nothing was replaced.
   static_cast<TOperand*>(Args[0])->SetString(TSharedText(std::move(text)), info);
   result->SetNumber(count);
