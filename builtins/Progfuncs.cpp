@@ -104,7 +104,7 @@ void TDefined::Evaluate(TCalcInfo* info, TReturnValue* result) {
   auto* variable = dynamic_cast<TOperandBase*>(Args[0]);
   if (info->FailIf(variable == nullptr || !variable->IsVariable(), "arraymin: Variable expected"))
     return;
-  result->SetNumber(variable->HasValue() ? 1 : 0);
+  result->SetNumber(variable->HasValue(info) ? 1 : 0);
 }
 
 double TNot::Calc() { return Arg(0) == 0 ? 1 : 0; }

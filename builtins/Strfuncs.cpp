@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "builtins/Argnodes.h"
 #include "builtins/Match.h"
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -21,6 +24,24 @@ std::string ZeroPadded(std::string text) {
     c = '0';
   }
   return text;
+}
+
+// The longest text a field width or a precision may ask for. A number's own digits never pass
+// about 1,100, and ten million characters of padding build in milliseconds; beyond that a width
+// is a slip that would take gigabytes and seconds that no break reaches.
+constexpr int64_t kMaxFormatLength = 10'000'000;
+
+// False, with the built-in's message unless an argument failed before, when minlen or the
+// precision (negative: the default) asks for a longer text.
+bool FormatFits(TCalcInfo* info, const char* name, const char* precisionName, int32_t minlen,
+                int32_t precision) {
+  const char* wrong = std::abs(int64_t{minlen}) > kMaxFormatLength ? "minlen"
+                      : precision > kMaxFormatLength             ? precisionName
+                                                                  : nullptr;
+  if (wrong != nullptr && !info->Error) {
+    info->SetError(std::string(name) + ": " + wrong + " out of range");
+  }
+  return wrong == nullptr;
 }
 
 }  // namespace
@@ -60,7 +81,8 @@ std::string FormatNumber(double value, int minlen, int precision, bool fixed) {
   return text;
 }
 
-int ReplaceAll(std::string& text, std::string_view search, std::string_view insert) {
+int ReplaceAll(std::string& text, std::string_view search, std::string_view insert,
+               size_t maxSize) {
   // An empty search text would match at the same place forever.
   if (search.empty()) return 0;
   std::string out;
@@ -69,12 +91,16 @@ int ReplaceAll(std::string& text, std::string_view search, std::string_view inse
   for (;;) {
     const size_t p = text.find(search, from);
     if (p == std::string::npos) break;
+    // Short texts may make a huge one (each of many matches replaced by a long text): it stops
+    // at the cap, before it is built.
+    if (out.size() + (p - from) + insert.size() > maxSize) return -1;
     out.append(text, from, p - from);
     out.append(insert);
     from = p + search.size();
     ++count;
   }
   if (count == 0) return 0;
+  if (out.size() + (text.size() - from) > maxSize) return -1;
   out.append(text, from, std::string::npos);
   text = std::move(out);
   return count;
@@ -131,16 +157,19 @@ void TString::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
+  if (!FormatFits(info, "str", "digits", IntArg(1), IntArg(2))) return;
   result->SetString(FormatNumber(Arg(0), IntArg(1), IntArg(2), false));
 }
 
 void TStrZero::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
+  if (!FormatFits(info, "strzero", "decimals", IntArg(1), IntArg(2))) return;
   result->SetString(ZeroPadded(FormatNumber(Arg(0), IntArg(1), IntArg(2), true)));
 }
 
 void TStrBlank::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
+  if (!FormatFits(info, "strblank", "decimals", IntArg(1), IntArg(2))) return;
   result->SetString(FormatNumber(Arg(0), IntArg(1), IntArg(2), true));
 }
 
@@ -175,7 +204,9 @@ void TReplace::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // them would change the variable with data that never belonged to it.
   if (RunStopped(info)) return;
   std::string text = ArgValues[0].GetString();
-  const int count = ReplaceAll(text, ArgValues[1].GetString(), ArgValues[2].GetString());
+  const int count = ReplaceAll(text, ArgValues[1].GetString(), ArgValues[2].GetString(),
+                               platform::MemoryRoom());
+  if (info->FailIf(count < 0, "replace: Result too large")) return;
   // Stored on every call, so a number becomes its text even when nothing was replaced.
   static_cast<TOperand*>(Args[0])->SetString(TSharedText(std::move(text)), info);
   result->SetNumber(count);

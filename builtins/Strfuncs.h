@@ -16,8 +16,10 @@ namespace TolvoParser {
 // minlen is the field width (negative: left-aligned), a negative precision means 6.
 std::string FormatNumber(double value, int minlen, int precision, bool fixed);
 // Replaces every occurrence of search in text from left to right, never searching inserted text
-// again; returns the count. An empty search text changes nothing and counts 0.
-int ReplaceAll(std::string& text, std::string_view search, std::string_view insert);
+// again; returns the count. An empty search text changes nothing and counts 0. A new text longer
+// than maxSize is not built: text stays as it was and the result is -1.
+int ReplaceAll(std::string& text, std::string_view search, std::string_view insert,
+               size_t maxSize = std::string::npos);
 // Unsigned byte difference at the first difference, else -1, 1 or 0 by the lengths.
 int CompareBytes(std::string_view a, std::string_view b);
 // Byte-wise up to the first zero byte, a to z taken as upper case; the difference of the first

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "interpreter/Lexer.h"
 #include "platform/Convert.h"
@@ -217,13 +218,21 @@ TParserAtom* TOpArray::Clone(TGlobalFuncHandler* functions) {
   return copy;
 }
 
-bool TOpArray::HasValue() {
+bool TOpArray::HasValue(TCalcInfo* info) {
   if (Entry == nullptr) return false;
-  // A run state of its own: testing must not disturb the running calculation or the debugger.
-  TCalcInfo own;
+  // The index runs in the run itself, so that a break, the GUI event and the debugger reach it.
+  // Only its failure is its own: an index that fails makes the element undefined, not the run.
+  const bool error = std::exchange(info->Error, false);
+  std::string errorText = std::move(info->ErrorText);
+  info->ErrorText.clear();
   int i = 0;
-  if (!EvaluateIndex(&own, i)) return false;
-  return (i > 0 && i < Entry->Length) || i == 0;
+  const bool evaluated = EvaluateIndex(info, i);
+  // A break ends the run, and what the index reported of it ("Stopped") stays.
+  if (error || !info->BreakRequested.load(std::memory_order_relaxed)) {
+    info->Error = error;
+    info->ErrorText = std::move(errorText);
+  }
+  return evaluated && ((i > 0 && i < Entry->Length) || i == 0);
 }
 
 bool TOpArray::SetNumber(double value, TCalcInfo* info) {

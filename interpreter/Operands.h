@@ -12,7 +12,8 @@ class TOperandBase : public TParserAtom {
  public:
   bool Target = false;  // written by the node above (set by CheckArgs of assignments and built-ins)
 
-  virtual bool HasValue() = 0;
+  // Whether the operand denotes a value now; an array element's index is evaluated in the run.
+  virtual bool HasValue(TCalcInfo* info) = 0;
   virtual bool IsArray() { return false; }
   virtual bool SetNumber(double, TCalcInfo*) { return false; }
   // A long text is shared, not copied.
@@ -33,7 +34,7 @@ class TOperand : public TOperandBase {
   bool IsVariable() override { return true; }
   bool IsString() override { return Entry != nullptr && Entry->IsString; }
   TParserAtom* Clone(TGlobalFuncHandler* functions) override;
-  bool HasValue() override { return Entry != nullptr && Entry->HasValue; }
+  bool HasValue(TCalcInfo*) override { return Entry != nullptr && Entry->HasValue; }
   bool SetNumber(double value, TCalcInfo* info) override;
   bool SetString(TSharedText text, TCalcInfo* info) override;
 };
@@ -54,7 +55,7 @@ class TConstOperand : public TOperandBase {
   bool IsVariable() override { return false; }
   bool IsString() override { return Kind == kString; }
   TParserAtom* Clone(TGlobalFuncHandler* functions) override;
-  bool HasValue() override { return true; }
+  bool HasValue(TCalcInfo*) override { return true; }
   bool SetNumber(double value, TCalcInfo* info) override;
 
   void SetStringValue(std::string text);
@@ -83,7 +84,7 @@ class TOpArray : public TOperandBase {
   bool IsVariable() override { return true; }
   TAtomHierarchy* BuildHierarchy() override;
   TParserAtom* Clone(TGlobalFuncHandler* functions) override;
-  bool HasValue() override;
+  bool HasValue(TCalcInfo* info) override;
   bool IsArray() override { return true; }
   bool SetNumber(double value, TCalcInfo* info) override;
   bool SetString(TSharedText text, TCalcInfo* info) override;

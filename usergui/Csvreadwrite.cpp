@@ -102,16 +102,20 @@ bool TCSVReadWrite::Read(const std::string& fileName) {
   std::string data;
   ReadError = ReadWholeFile(fileName, data);
   if (ReadError != TReadError::None) return false;
-  Scan(data);
-  return true;
+  return Scan(data);
 }
 
-void TCSVReadWrite::Scan(std::string_view data) {
+bool TCSVReadWrite::Scan(std::string_view data) {
   Rows.assign(1, tokenlist());
+  ReadError = TReadError::None;
   std::string cell;
   TScan state = TScan::CellStart;
   bool lineHasBytes = false;  // whether the current line holds a cell, even an empty one
   auto store = [&] {
+    if (Rows.back().size() == kMaxCells) {
+      ReadError = TReadError::TooManyCells;
+      return;
+    }
     Rows.back().push_back(std::move(cell));
     cell.clear();
   };
@@ -124,6 +128,11 @@ void TCSVReadWrite::Scan(std::string_view data) {
   for (const char c : data) {
     if (state == TScan::AfterBreak) {
       if (IsLineBreak(c)) continue;
+      // This byte begins the next row.
+      if (Rows.size() > kMaxRows) {
+        ReadError = TReadError::TooManyRows;
+        break;
+      }
       state = TScan::CellStart;
     }
     lineHasBytes = true;
@@ -173,11 +182,17 @@ void TCSVReadWrite::Scan(std::string_view data) {
       case TScan::AfterBreak:
         break;
     }
+    if (ReadError != TReadError::None) break;
   }
   // A last line without a line break still ends its cell: files from text editors and other
   // programs often lack the final break.
-  if (state != TScan::AfterBreak && lineHasBytes) store();
+  if (ReadError == TReadError::None && state != TScan::AfterBreak && lineHasBytes) store();
+  if (ReadError != TReadError::None) {
+    Rows.clear();
+    return false;
+  }
   if (!Rows.empty() && Rows.back().empty()) Rows.pop_back();
+  return true;
 }
 
 std::string TCSVReadWrite::QuoteCell(std::string_view cell) {

@@ -40,12 +40,9 @@ TLoadResult TGuiObjectList::LoadFromFile() {
   TLoadResult result;
   TCSVReadWrite table;
   if (!table.Read(FileName)) {
-    result.Status = TLoadStatus::ReadFailed;
+    result.Status = table.ReadError == TReadError::TooManyRows ? TLoadStatus::TooManyRows
+                                                                : TLoadStatus::ReadFailed;
     result.ReadError = table.ReadError;
-    return result;
-  }
-  if (table.Rows.size() > kMaxRows) {
-    result.Status = TLoadStatus::TooManyRows;
     return result;
   }
   Objects.reserve(table.Rows.size());

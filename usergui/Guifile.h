@@ -30,7 +30,7 @@ struct TLoadResult {
 
 class TGuiObjectList {
  public:
-  static constexpr size_t kMaxRows = 4096;
+  static constexpr size_t kMaxRows = TCSVReadWrite::kMaxRows;
 
   // In creation order: loaded ones first, in file order.
   std::vector<std::unique_ptr<TEditObject>> Objects;

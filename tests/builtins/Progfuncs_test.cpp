@@ -78,6 +78,17 @@ TEST(LoopBreak, ForeachStopsBeforeTheNextIndex) {
   EXPECT_EQ(p.Scalar("i")->Number, 0);
 }
 
+// Runs the program on a worker and presses the Break button from this thread once the counter
+// shows the loop running; the result line of the run.
+std::string RunAndBreak(Program& p, const std::atomic<int>& count) {
+  TReturnValue value;
+  std::thread worker([&] { value = p.Run(); });
+  while (count.load() < 1000) std::this_thread::yield();
+  p.Info.RequestBreak();
+  worker.join();
+  return ResultLine(p.Info, value);
+}
+
 // The Break button, pressed on another thread while an endless loop runs.
 TEST(LoopBreak, BreakFromAnotherThread) {
   const std::function<TParserAtom*(std::atomic<int>*)> loops[] = {
@@ -97,13 +108,17 @@ TEST(LoopBreak, BreakFromAnotherThread) {
   for (const auto& make : loops) {
     std::atomic<int> count{0};
     Program p(make(&count));
-    TReturnValue value;
-    std::thread worker([&] { value = p.Run(); });
-    while (count.load() < 1000) std::this_thread::yield();
-    p.Info.RequestBreak();
-    worker.join();
-    EXPECT_EQ(ResultLine(p.Info, value), "Error: Stopped");
+    EXPECT_EQ(RunAndBreak(p, count), "Error: Stopped");
   }
+}
+
+// The same while the loop runs inside the index of defined: the break reaches the index.
+TEST(LoopBreak, BreakFromAnotherThreadReachesTheIndexOfDefined) {
+  std::atomic<int> count{0};
+  // Bounded, so that a loop the break cannot reach ends the test instead of hanging it.
+  Program p(Call("defined", {Arr("a", Call("while", {Op('<', new TCounter(&count), Num(2e8)), Num(0)}))}));
+  EXPECT_EQ(RunAndBreak(p, count), "Error: Stopped");
+  EXPECT_LT(count.load(), 2e8);
 }
 
 TEST(ForEachNode, FirstArgumentMustBeAVariableAndBecomesATarget) {
@@ -195,6 +210,11 @@ TEST(ProgramControl, DefinedNumberNotSleepDefine) {
       {"a=42, if(defined(a);'hello';'you')", "hello"},
       {"defined(a[])", "1"},
       {"a[1]=0, defined(a[5])", "0"},
+      {"a[1]=0, defined(a[1])", "1"},
+      // A failing index makes the element undefined without failing the run.
+      {"defined(a[x]), 5", "5"},
+      {"defined(a[x])", "0"},
+      {"defined(a[hex2dez(1)]) + defined(a[0])", "1"},
       {"defined(3)", "Error: arraymin: Variable expected"},
       {"x=1, defined(x+1)", "Error: arraymin: Variable expected"},
       {"number('12abc')", "12"},
@@ -234,6 +254,9 @@ TEST(ProgramControl, BreakInAConditionStopsTheRun) {
       {"for(i=0;breaknow();i+=1;1)", "Error: Stopped"},
       {"n=0, while(n<breaknow()+3;n+=1)", "Error: Stopped"},
       {"n=0, while(1;n+=1, breaknow()), n", "Error: Breaked"},
+      // The index of defined runs in the run: its break is the run's.
+      {"defined(a[breaknow()]), 7", "Error: Breaked"},
+      {"defined(a[while(breaknow();1)]), 7", "Error: Stopped"},
   };
   for (const ProgramCase& c : cases) {
     TProgramRunner runner;

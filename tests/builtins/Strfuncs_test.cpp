@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/builtins/RunProgram.h"
+#include "tests/platform/SmallBudget.h"
 
 namespace TolvoParser {
 namespace {
@@ -66,6 +67,7 @@ TEST(ReplaceAll, Table) {
   struct Case {
     std::string text, search, insert, expected;
     int count;
+    size_t maxSize = std::string::npos;
   };
   const Case cases[] = {
       {"hello you", "you", "otto", "hello otto", 1},
@@ -79,11 +81,16 @@ TEST(ReplaceAll, Table) {
       {"abc", "abc", "", "", 1},
       {std::string("a\0b\0", 4), std::string("\0", 1), "-", "a-b-", 2},
       {"Hugo", "h", "x", "Hugo", 0},
+      // A new text longer than the cap is not built, also when only the rest passes it.
+      {"aaa", "a", "bb", "bbbbbb", 3, 6},
+      {"aaa", "a", "bb", "aaa", -1, 5},
+      {"abc", "a", "xx", "abc", -1, 3},
+      {"abc", "a", "", "bc", 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " / " + c.search);
     std::string text = c.text;
-    EXPECT_EQ(ReplaceAll(text, c.search, c.insert), c.count);
+    EXPECT_EQ(ReplaceAll(text, c.search, c.insert, c.maxSize), c.count);
     EXPECT_EQ(text, c.expected);
   }
 }
@@ -211,6 +218,22 @@ TEST(StringBuiltins, ReplaceAfterAFailedArgumentChangesNothing) {
   EXPECT_EQ(v->Text, "abc");
 }
 
+// Short texts can ask for a huge one: it fails before it is built when the memory budget has no
+// room for it, and the variable stays as it was.
+TEST(StringBuiltins, ReplaceRefusesAResultBeyondTheMemoryBudget) {
+  TSmallBudget budget(4 * kMiB);
+  RunTable({
+      {"v=str(1;1000;0), replace(v;' ';str(1;10000;0))", "Error: replace: Result too large"},
+      {"v=str(1;1000;0), n=replace(v;' ';'ab'), string(n) + ':' + string(length(v))", "999:1999"},
+  });
+  TProgramRunner runner;
+  ASSERT_EQ(runner.Run("v='abc', replace(v;'b';str(1;5000000;0))"), "Error: replace: Result too large");
+  auto* v = static_cast<TolvoParser::TVarEntry*>(
+      runner.Page.Vars.FindVariable("v", TolvoParser::VarScalar));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Text, "abc");
+}
+
 TEST(StringBuiltins, Hexadecimal) {
   RunTable({
       {"dez2hex(10)", "A"},
@@ -254,6 +277,17 @@ TEST(StringBuiltins, NumberFormats) {
       {"length(strblank(1;0;400))", "402"},
       {"length(str(1;300;2))", "300"},
       {"str(x;1;1)", "Error: Variable x has no value"},
+      // Widths and precisions up to ten million characters; beyond, the call fails at once.
+      {"length(str(1;10000000;0)) + length(strzero(1;-10000000;0))", "20000000"},
+      {"length(strblank(1;0;10000000))", "10000002"},
+      {"length(str(1;0;2147483647))", "Error: str: digits out of range"},
+      {"str(1;10000001;0)", "Error: str: minlen out of range"},
+      {"strzero(1;-2147483647;0)", "Error: strzero: minlen out of range"},
+      {"strzero(1;-2147483648;0)", "Error: strzero: minlen out of range"},
+      {"strzero(1;0;10000001)", "Error: strzero: decimals out of range"},
+      {"strblank(1;0;2000000000)", "Error: strblank: decimals out of range"},
+      {"strblank(1;2^32+10;-2147483648)", "  1.000000"},  // counts keep their low 32 bits
+      {"str(1;1e10;x)", "Error: Variable x has no value"},  // the failed argument's message stands
   });
 }
 

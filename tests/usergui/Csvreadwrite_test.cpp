@@ -97,6 +97,48 @@ TEST(CsvWriter, ReadingWhatWasWrittenGivesTheSameRows) {
   }
 }
 
+// Rows and cells beyond any design's are refused, and the scan stops at the first of them: a
+// file of commas or of millions of rows ties up neither memory nor time.
+TEST(CsvReader, RefusesMoreRowsOrCellsThanADesignHolds) {
+  auto lines = [](size_t n, const std::string& line) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes += line;
+    return bytes;
+  };
+  const std::string wideRow = std::string(TCSVReadWrite::kMaxCells, ',') + "\r\n";  // one cell more
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TReadError error;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {"64 cells", std::string(TCSVReadWrite::kMaxCells - 1, ',') + "\r\n", TReadError::None, 1},
+      {"65 cells", wideRow, TReadError::TooManyCells, 0},
+      {"65 cells, the last one open", std::string(TCSVReadWrite::kMaxCells, ','),
+       TReadError::TooManyCells, 0},
+      {"65 cells, quoted", lines(TCSVReadWrite::kMaxCells + 1, "\"\",") + "\r\n",
+       TReadError::TooManyCells, 0},
+      {"a mebibyte of commas", std::string(size_t{1} << 20, ','), TReadError::TooManyCells, 0},
+      {"4096 rows", lines(4096, "a\r\n\r\n"), TReadError::None, 4096},
+      {"4097 rows", lines(4097, "a\r\n"), TReadError::TooManyRows, 0},
+      {"the 4097th row without its line break", lines(4096, "a\r\n") + " ",
+       TReadError::TooManyRows, 0},
+      {"2,000,000 rows", lines(2'000'000, "a,b\r\n"), TReadError::TooManyRows, 0},
+      // Which limit is met first tells where the scan stopped.
+      {"a wide row after the last row", lines(4096, "a\r\n") + wideRow, TReadError::TooManyRows, 0},
+      {"a wide row among the rows", lines(10, "a\r\n") + wideRow + lines(5000, "a\r\n"),
+       TReadError::TooManyCells, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCSVReadWrite table;
+    EXPECT_EQ(table.Scan(c.bytes), c.error == TReadError::None);
+    EXPECT_EQ(table.ReadError, c.error);
+    EXPECT_EQ(table.Rows.size(), c.rows);
+  }
+}
+
 class CsvFiles : public TempFolderTest {};
 
 TEST_F(CsvFiles, ReadsRegularFilesOnly) {

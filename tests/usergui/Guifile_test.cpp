@@ -137,6 +137,18 @@ TEST_F(GuiFiles, AcceptsAtMost4096Rows) {
   EXPECT_TRUE(list_.Objects.empty());
 }
 
+// Other programs may add empty cells to a row; a row wider than any design is refused whole.
+TEST_F(GuiFiles, RefusesARowOfMoreCellsThanADesignHolds) {
+  const std::string scrollBar = "2,1,1,6,26,4,,,,,,,";  // 13 cells
+  TLoadResult r = Load(scrollBar + "\r\n" + scrollBar + std::string(51, ',') + "\r\n");  // 64
+  EXPECT_EQ(r.Status, TLoadStatus::Loaded);
+  EXPECT_EQ(list_.Objects.size(), 2u);
+  r = Load(scrollBar + "\r\n" + scrollBar + std::string(52, ',') + "\r\n");
+  EXPECT_EQ(r.Status, TLoadStatus::ReadFailed);
+  EXPECT_EQ(r.ReadError, TReadError::TooManyCells);
+  EXPECT_TRUE(list_.Objects.empty());
+}
+
 TEST_F(GuiFiles, AFileThatCannotBeReadLoadsEmptyAndSaysWhy) {
   ASSERT_EQ(Load("4,0,0,1,1,1,b\r\n").SkippedRows, 0);
   list_.FileName = Path("missing.gui");

@@ -241,6 +241,47 @@ TEST_F(WaitGuiEvent, ABreakEndsTheWaitAndTheRun) {
   EXPECT_EQ(run.get().rfind("Error: ", 0), 0u);
 }
 
+// The index of defined runs in the run: the run's break and GUI event end a wait there, and a
+// panel loaded there signals the run's event.
+class WaitInTheIndexOfDefined : public WaitGuiEvent {
+ protected:
+  // Whether the run finished within 5 s; if not, it is let go through the event the window was
+  // handed, so that a run the break cannot reach fails the test instead of hanging it.
+  bool FinishedOrReleased(std::future<std::string>& run) {
+    if (Finished(run, 5s)) return true;
+    for (const TSeen& s : window_.Calls()) {
+      if (s.GuiEvent != nullptr) const_cast<platform::Event*>(s.GuiEvent)->Set();
+    }
+    return false;
+  }
+  void ExpectTheRunsEventHanded() {
+    const std::vector<TSeen> calls = window_.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].GuiEvent, &Info().GuiEvent);
+  }
+
+  TFakeGuiWindow window_{-1};
+};
+
+TEST_F(WaitInTheIndexOfDefined, ABreakEndsTheWaitAndTheRun) {
+  auto run = Start("defined(a[loadgui(0;'a.gui') + waitguievent(0)]), 5");
+  EXPECT_FALSE(Finished(run, 30ms));
+  Info().RequestBreak();
+  EXPECT_TRUE(FinishedOrReleased(run));
+  EXPECT_EQ(run.get(), "Error: Breaked");
+  ExpectTheRunsEventHanded();
+}
+
+TEST_F(WaitInTheIndexOfDefined, TheRunsGuiEventEndsTheWait) {
+  // The wait gives -1 for the event and 0 for a break: only the event makes index 0.
+  auto run = Start("defined(a[loadgui(0;'a.gui') + waitguievent(0) + 2])");
+  EXPECT_FALSE(Finished(run, 30ms));
+  Info().GuiEvent.Set();
+  EXPECT_TRUE(FinishedOrReleased(run));
+  EXPECT_EQ(run.get(), "1");
+  ExpectTheRunsEventHanded();
+}
+
 TEST_F(WaitGuiEvent, TheContinueEventCountsOnlyWithADebugger) {
   Info().ContinueEvent.Set();
   auto run = Start("waitguievent(10)");
@@ -251,7 +292,8 @@ TEST_F(WaitGuiEvent, TheContinueEventCountsOnlyWithADebugger) {
   EXPECT_EQ(run.get(), "-1");
 }
 
-// A single-stepping debugger that stops at every node and lets the run go on at once.
+// A single-stepping debugger that stops at every node and lets the run go on at once; attached
+// to the run state while it lives.
 class TSteppingDebugger : public TDebugWindowLink {
  public:
   explicit TSteppingDebugger(TCalcInfo& info) : info_(info) {
@@ -264,8 +306,21 @@ class TSteppingDebugger : public TDebugWindowLink {
       return 1;
     });
     WindowPort::Instance().Bind(WindowId::Debugger, &receiver_);
+    info_.SetDebugForm(this);
+    info_.SingleStep = true;
   }
+  ~TSteppingDebugger() override {
+    info_.SingleStep = false;
+    info_.SetDebugForm(nullptr);
+  }
+  TSteppingDebugger(const TSteppingDebugger&) = delete;
+  TSteppingDebugger& operator=(const TSteppingDebugger&) = delete;
   std::vector<TParserAtom*>* GetBreakpoints() override { return nullptr; }
+  // Waits up to 5 s for n stops at the wait.
+  void AwaitWaitStops(int n) const {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (waitStops < n && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  }
   std::atomic<int> waitStops{0};
 
  private:
@@ -275,18 +330,23 @@ class TSteppingDebugger : public TDebugWindowLink {
 
 TEST_F(WaitGuiEvent, ASteppingDebuggerStopsAtTheWaitOnEveryPass) {
   TSteppingDebugger debugger(Info());
-  Info().SetDebugForm(&debugger);
-  Info().SingleStep = true;
   auto run = Start("waitguievent(50)");
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (debugger.waitStops < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  debugger.AwaitWaitStops(3);
   EXPECT_GE(debugger.waitStops, 3);
   EXPECT_FALSE(Finished(run, 0ms));
   Info().GuiEvent.Set();
   ASSERT_TRUE(Finished(run, 5s));
-  Info().SingleStep = false;
-  Info().SetDebugForm(nullptr);
   EXPECT_EQ(run.get(), "-1");
+}
+
+TEST_F(WaitInTheIndexOfDefined, ASteppingDebuggerStopsThere) {
+  TSteppingDebugger debugger(Info());
+  auto run = Start("defined(a[loadgui(0;'a.gui') + waitguievent(50) + 2])");
+  debugger.AwaitWaitStops(3);
+  EXPECT_GE(debugger.waitStops, 3);
+  Info().GuiEvent.Set();
+  EXPECT_TRUE(FinishedOrReleased(run));
+  EXPECT_EQ(run.get(), "1");
 }
 
 }  // namespace

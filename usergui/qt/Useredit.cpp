@@ -86,6 +86,8 @@ QString ReadErrorText(TReadError error) {
   switch (error) {
     case TReadError::NotRegular: return "it is not a regular file";
     case TReadError::TooLarge: return "it is larger than 64 MiB";
+    case TReadError::TooManyCells:
+      return QString("a row holds more than %1 cells").arg(TCSVReadWrite::kMaxCells);
     default: return "it cannot be read";
   }
 }

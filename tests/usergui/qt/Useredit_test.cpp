@@ -349,12 +349,14 @@ TEST_F(GuiEditor, RefusesFilesItCannotTake) {
     for (int i = 0; i < 4097; ++i) rows += "4,0,0,1,1,1,b\r\n";
     return rows;
   }());
+  WriteBytes(Path("wide.gui"), "4,0,0,1,1,1,b" + std::string(100, ',') + "\r\n");
   struct Case {
     std::string name;
     const char* why;
   };
   const Case cases[] = {{Folder(), "it is not a regular file"},
-                        {Path("big.gui"), "it holds more than 4096 rows"}};
+                        {Path("big.gui"), "it holds more than 4096 rows"},
+                        {Path("wide.gui"), "a row holds more than 64 cells"}};
   for (const Case& c : cases) {
     messages_.clear();
     EXPECT_FALSE(editor_->LoadDesign(QString::fromStdString(c.name)));
