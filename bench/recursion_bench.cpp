@@ -1,7 +1,8 @@
-// Calls of user functions that pass large values: a runaway recursion with a 1 MB text or an 8 MB
-// array, and many calls with a 1 kB text. The recursions run on a worker-sized stack under a 1 GiB
-// memory budget, as a slip in a user's program would; each reports how deep it went (levels) and
-// the peak of the process's resident memory during the run (peak_MiB), and its message as label.
+// Calls of user functions: runaway recursions that pass a number, a 1 MB text or an 8 MB array on,
+// or make a new one on every level, and many calls with a 1 kB text. The recursions run on a
+// worker-sized stack under the default memory budget, as a slip in a user's program would; each
+// reports the peak of the process's resident memory during the run (peak_MiB), and its message as
+// label. A runaway recursion must end within a second, under 1 GiB.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -65,7 +66,6 @@ TRunResult RunOnWorker(const char* program) {
 
 // A recursion without end: it must stop at the recursion guard or at the budget, and fast.
 void RunRunaway(benchmark::State& state, const char* program) {
-  platform::SetMemoryBudget(uint64_t{1} << 30);
   double peak = 0;
   for (auto _ : state) {
     ResetPeakMemory();
@@ -78,8 +78,12 @@ void RunRunaway(benchmark::State& state, const char* program) {
     state.SetLabel(result.Text);
   }
   state.counters["peak_MiB"] = peak;
-  platform::SetMemoryBudget(0);
 }
+
+void BM_RunawayRecursionNumber(benchmark::State& state) {
+  RunRunaway(state, "define(f(a); f(a)), f(1)");
+}
+BENCHMARK(BM_RunawayRecursionNumber)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_RunawayRecursionText(benchmark::State& state) {
   RunRunaway(state, "define(f(a); f(a)), f(str(1; 1e6; 0))");
@@ -90,6 +94,20 @@ void BM_RunawayRecursionArray(benchmark::State& state) {
   RunRunaway(state, "define(f(v[]); f(v[])), a[999999] = 1, f(a[])");
 }
 BENCHMARK(BM_RunawayRecursionArray)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A copy of a global array, or a new text, on every level: each level keeps 8 MB or 1 MB aside.
+void BM_RunawayRecursionCopiedArray(benchmark::State& state) {
+  RunRunaway(state, "define(f(v[]); f($a[])), $a[999999] = 1, f($a[])");
+}
+BENCHMARK(BM_RunawayRecursionCopiedArray)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_RunawayRecursionNewText(benchmark::State& state) {
+  RunRunaway(state, "define(f(a); f(a + '')), f(str(1; 1e6; 0))");
+}
+BENCHMARK(BM_RunawayRecursionNewText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // 10^5 calls, each passing a text of 1000 characters and taking its length or the text back.
 void RunCalls(benchmark::State& state, const char* program, const char* expected) {

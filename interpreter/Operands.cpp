@@ -97,7 +97,7 @@ bool TOperand::SetString(TSharedText text, TCalcInfo*) {
 
 void TConstOperand::Evaluate(TCalcInfo*, TReturnValue* result) {
   if (Kind == kString) {
-    result->SetString(Text);
+    result->CopyString(Text);
   } else {
     result->SetNumber(Value);
   }

@@ -5,11 +5,6 @@
 
 namespace TolvoParser {
 
-namespace {
-// What a text holds without a heap block of its own.
-const size_t kInlineCapacity = std::string().capacity();
-}  // namespace
-
 void TSharedText::Release() {
   if (Block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     platform::ChargeMemory(-static_cast<int64_t>(Block->Charged));
@@ -19,7 +14,7 @@ void TSharedText::Release() {
 }
 
 void TSharedText::Recharge(TBlock* block) {
-  const size_t held = block->Text.capacity() > kInlineCapacity ? block->Text.capacity() : 0;
+  const size_t held = block->Text.capacity() > kInline ? block->Text.capacity() : 0;
   if (held == block->Charged) return;
   platform::ChargeMemory(static_cast<int64_t>(held) - static_cast<int64_t>(block->Charged));
   block->Charged = held;
@@ -27,7 +22,7 @@ void TSharedText::Recharge(TBlock* block) {
 
 void TSharedText::Assign(std::string text) {
   if (Block != nullptr) Release();
-  if (text.size() <= kInlineCapacity) {
+  if (text.size() <= kInline) {
     // Copied, so that the inline text never keeps a heap block that nothing counts.
     Small.assign(text.data(), text.size());
     return;
@@ -60,7 +55,7 @@ double TSharedText::ToNumber() const {
 void TSharedText::Append(std::string_view more) {
   if (more.empty()) return;
   if (Block == nullptr) {
-    if (Small.size() + more.size() <= kInlineCapacity) {
+    if (Small.size() + more.size() <= kInline) {
       Small.append(more);
       return;
     }
@@ -70,7 +65,15 @@ void TSharedText::Append(std::string_view more) {
     Assign(std::move(text));
     return;
   }
-  const std::string& before = Block->Text;
+  std::string& before = Block->Text;
+  if (before.size() + more.size() <= before.capacity() &&
+      Block->Refs.load(std::memory_order_acquire) == 1) {
+    // Room in a block of its own: nothing moves, so more may even be a view of this text, and the
+    // charge stays as it is.
+    before.append(more);
+    Block->NumberRead = false;
+    return;
+  }
   if (more.data() >= before.data() && more.data() <= before.data() + before.size()) {
     // Appending the text to itself: the view would move with a new block.
     const std::string copy(more);

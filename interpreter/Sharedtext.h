@@ -25,7 +25,12 @@ class TSharedText {
     other.Small.clear();
   }
   TSharedText& operator=(const TSharedText& other) {
-    if (this != &other) *this = TSharedText(other);
+    if (this == &other) return *this;
+    // The new block is held before the old one is let go: they may be the same.
+    if (other.Block != nullptr) other.Block->Refs.fetch_add(1, std::memory_order_relaxed);
+    if (Block != nullptr) Release();
+    Small = other.Small;  // fits inline: no allocation
+    Block = other.Block;
     return *this;
   }
   TSharedText& operator=(TSharedText&& other) noexcept {
@@ -49,6 +54,12 @@ class TSharedText {
   void Assign(std::string text);
   // The same from a copy of the characters.
   void Assign(std::string_view text) { Assign(std::string(text)); }
+  // A copy of text; a short one is copied straight into the inline room.
+  void AssignCopy(const std::string& text) {
+    if (text.size() > kInline) return Assign(std::string(text));
+    if (Block != nullptr) Release();
+    Small = text;  // fits inline: no allocation
+  }
   void clear() {
     if (Block != nullptr) Release();
     Small.clear();
@@ -64,6 +75,8 @@ class TSharedText {
   // The bytes of the heap block this text holds (0 for a short text): what the budget counts for
   // it, once for all the texts that share the block.
   size_t HeapBytes() const { return Block != nullptr ? Block->Charged : 0; }
+  // The same, but 0 while another text shares the block: the bytes this text alone keeps alive.
+  size_t SoleHeapBytes() const { return Shared() ? 0 : HeapBytes(); }
   // The text read as a number by the program's text-to-number rule; a shared block reads it once.
   double ToNumber() const;
   // Whether another text holds the same block.
@@ -84,6 +97,9 @@ class TSharedText {
     double Number = 0.0;
     bool NumberRead = false;
   };
+
+  // What a text holds without a heap block of its own.
+  static constexpr size_t kInline = 15;
 
   std::string Small;  // the text while it fits inline; empty while Block is set
   TBlock* Block = nullptr;

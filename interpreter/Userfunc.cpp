@@ -37,10 +37,20 @@ struct TArgValues {
   TArgValues& operator=(const TArgValues&) = delete;
 };
 
-// Restores the caller's values of a frame on every way out of a call, an exception included.
-struct TFrameRestore {
+// Saves the caller's values of a frame for a call and restores them on every way out of it, an
+// exception included. Always inlined: every call of a user function passes here, and a call of its
+// own costs more than the work it does for a frame of numbers.
+class TFrameGuard {
+ public:
+  [[gnu::always_inline]] explicit TFrameGuard(TVarHandler& frame) : Frame(frame) {
+    Frame.PushValues();
+  }
+  [[gnu::always_inline]] ~TFrameGuard() { Frame.PopValues(); }
+  TFrameGuard(const TFrameGuard&) = delete;
+  TFrameGuard& operator=(const TFrameGuard&) = delete;
+
+ private:
   TVarHandler& Frame;
-  ~TFrameRestore() { Frame.PopValues(); }
 };
 
 }  // namespace
@@ -172,6 +182,10 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
 #ifdef KX_THREAD_SANITIZER
   tooDeep = tooDeep || platform::UsedStack() > kTracedStackLimit;
 #endif
+  // A runaway recursion ends long before the stack does: at a depth no sensible program needs,
+  // or when the values its frames keep aside grow too large.
+  tooDeep = tooDeep || platform::UsedStack() > info->MaxCallStack ||
+            SavedFrameBytes > info->MaxFrameBytes;
   if (tooDeep) {
     info->SetError("Functioncall: recursion too deep");
     return;
@@ -185,13 +199,11 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     CallWithValues(info, result);
     return;
   }
-  TVarHandler& frame = Definition->Body->Vars;
-  frame.PushValues();
+  TFrameGuard frame(Definition->Body->Vars);
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
     static_cast<TVarEntry*>(param)->SetNumber(numbers[i++]);
   }
-  TFrameRestore restore{frame};
   Definition->Body->EvaluateTreeInto(info, result);
 }
 
@@ -203,7 +215,6 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
   TReturnValue* values = made.First;
   std::vector<std::unique_ptr<TArrayEntry>> arrays;  // by parameter, when any is an array
   std::vector<TArrayEntry*> handOver;  // by parameter: an array to move in instead of copying
-  TVarHandler& frame = Definition->Body->Vars;
 
   // Arguments are evaluated in the caller's activation, before anything of the callee is saved.
   int i = 0;
@@ -237,25 +248,23 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
     if (handOver[i] != nullptr) arrays[i].reset(static_cast<TArrayEntry*>(handOver[i]->SaveCopy()));
   }
 
-  frame.PushValues();
-  i = 0;
-  for (TVarEntryBase* param : Definition->Params) {
-    if (param->Kind() == VarArray) {
-      // TakeFrom deletes what it takes.
-      if (param->TakeFrom(arrays[i].get())) arrays[i].release();
-    } else if (param->Kind() == VarScalar) {
-      auto* scalar = static_cast<TVarEntry*>(param);
-      if (values[i].IsString) {
-        scalar->SetString(std::move(values[i].Text));
-      } else {
-        scalar->SetNumber(values[i].Number);
-      }
-    }
-    ++i;
-  }
-
   {
-    TFrameRestore restore{frame};
+    TFrameGuard frame(Definition->Body->Vars);
+    i = 0;
+    for (TVarEntryBase* param : Definition->Params) {
+      if (param->Kind() == VarArray) {
+        // TakeFrom deletes what it takes.
+        if (param->TakeFrom(arrays[i].get())) arrays[i].release();
+      } else if (param->Kind() == VarScalar) {
+        auto* scalar = static_cast<TVarEntry*>(param);
+        if (values[i].IsString) {
+          scalar->SetString(std::move(values[i].Text));
+        } else {
+          scalar->SetNumber(values[i].Number);
+        }
+      }
+      ++i;
+    }
     Definition->Body->EvaluateTreeInto(info, result);
     // Array parameters leave with their final content before the caller's values come back.
     i = 0;

@@ -16,17 +16,21 @@ class TParserAtom;
 class TParser;
 
 // The value of every evaluation: a number or a text. A long text is shared with the variable or
-// value it came from, never copied.
+// value it came from, never copied. A number holds no text (Text is empty while IsString is
+// false), so that setting a number, which nearly every node does, looks at nothing else.
 class TReturnValue {
  public:
-  TSharedText Text;
+  // The number and its flag first, together: most values are numbers.
   double Number = 0.0;
   bool IsString = false;
+  TSharedText Text;
 
   double SetNumber(double x) {
     Number = x;
-    IsString = false;
-    Text.clear();
+    if (IsString) {
+      IsString = false;
+      Text.clear();
+    }
     return x;
   }
   void SetString(std::string text) {
@@ -39,6 +43,12 @@ class TReturnValue {
   }
   void SetString(TSharedText&& text) {
     Text = std::move(text);
+    IsString = true;
+  }
+  // A copy of the characters, straight into the value's inline room when they fit (a literal's
+  // text, say, pass after pass of a loop).
+  void CopyString(const std::string& text) {
+    Text.AssignCopy(text);
     IsString = true;
   }
   // The value as a number: the text read by the program's text-to-number rule when it is a text.
@@ -68,6 +78,15 @@ struct TDebugStopInfo {
   TCalcInfo* Info;
 };
 
+// How much of its thread's stack a run's nested calls of user functions may take, and how much
+// the caller's values that their saved frames hold on their own may take together: a runaway
+// recursion ends with "recursion too deep" within a second (a few hundred thousand levels of a
+// small function), whatever it passes on, while a deep legitimate one (10^4 levels with a few
+// kilobytes each) still runs. The stack is asked where it stands; a count kept in the run state
+// would cost every call a store the next one waits for.
+constexpr size_t kMaxCallStack = size_t{64} << 20;
+constexpr int64_t kMaxFrameBytes = int64_t{256} << 20;
+
 // The state of one calculation run.
 class TCalcInfo {
  public:
@@ -87,6 +106,10 @@ class TCalcInfo {
   void* Thread = nullptr;  // the worker thread object running the calculation
   TParser* Parser = nullptr;
   std::vector<TParserAtom*>* Breakpoints = nullptr;
+  // The stack nested calls of user functions may take, and the bytes their saved frames may hold
+  // on their own; tests set smaller ones.
+  size_t MaxCallStack = kMaxCallStack;
+  int64_t MaxFrameBytes = kMaxFrameBytes;
 
   void ResetRun();
   void SetErrorFlag(bool flag) { Error = flag; }

@@ -28,6 +28,12 @@ enum TVarKind : int {
   VarOther = 2,   // an entry of another class
 };
 
+// The heap bytes that the values saved for the calling thread's calls of user functions hold on
+// their own (a text shared with another value costs nothing), so that a runaway recursion that
+// makes a new large value on every level ends early. Only texts and arrays touch it: saving a
+// number, on nearly every call, leaves it alone.
+extern constinit thread_local int64_t SavedFrameBytes;
+
 // One entry's value while a call of its function runs. A table keeps these records from call to
 // call, so saving a frame takes no allocation once the deepest recursion has been reached.
 struct TSavedValue {
@@ -39,6 +45,7 @@ struct TSavedValue {
   bool HasValue = false;
   bool IsString = false;
   TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
+  int64_t Counted = 0;             // what Text adds to SavedFrameBytes
 };
 
 class TVarEntryBase {
@@ -69,15 +76,17 @@ class TVarEntryBase {
 
 // The heap blocks of texts and arrays held by entries (saved copies of a recursion's frames
 // among them) are counted against the memory budget; a text block once, however many values
-// share it.
+// share it. As in a value, a number holds no text (Text is empty while IsString is false): saving
+// and restoring a number, on every call of a user function, touches no text.
 class TVarEntry : public TVarEntryBase {
  public:
   explicit TVarEntry(std::string name);
 
+  // The number and its flags first, together: most variables hold numbers.
   double Number = 0.0;
-  TSharedText Text;
   bool HasValue = false;
   bool IsString = false;
+  TSharedText Text;
 
   TVarEntryBase* SaveCopy() override;
   // Inline, as every call of a user function saves and restores its variables; only a text takes
@@ -86,19 +95,24 @@ class TVarEntry : public TVarEntryBase {
     saved.HasValue = HasValue;
     saved.Number = Number;
     saved.IsString = IsString;
-    // A number's entry holds no text: no swap then (the saved record's text is always empty here).
-    if (!Text.empty()) saved.Text.swap(Text);
     HasValue = false;
     Number = 0.0;
+    if (!IsString) return;
     IsString = false;
+    // The saved record's text is always empty here: the swap leaves the entry without a text.
+    saved.Text.swap(Text);
+    saved.Counted = static_cast<int64_t>(saved.Text.SoleHeapBytes());
+    SavedFrameBytes += saved.Counted;
   }
   void RestoreFrom(TSavedValue& saved) override {
     HasValue = saved.HasValue;
     Number = saved.Number;
+    // The activation's text is let go, the saved one comes back; the record is left empty.
+    if (IsString) Text.clear();
     IsString = saved.IsString;
-    // The activation's text is let go, the saved one comes back.
-    Text.clear();
-    if (!saved.Text.empty()) Text.swap(saved.Text);
+    if (!IsString) return;
+    Text.swap(saved.Text);
+    SavedFrameBytes -= saved.Counted;
   }
   TVarEntryBase* Copy() override;
   void Clear() override;
@@ -113,8 +127,10 @@ class TVarEntry : public TVarEntryBase {
   void SetNumber(double x) {
     Number = x;
     HasValue = true;
-    IsString = false;
-    Text.clear();
+    if (IsString) {
+      IsString = false;
+      Text.clear();
+    }
   }
 };
 
@@ -178,7 +194,10 @@ class TSavedFrames {
   TSavedValue& operator[](size_t i) { return Records[i]; }
   // n records on top of the stack; the first of them.
   TSavedValue* Push(size_t n) {
-    if (Records.size() < Top + n) Records.resize(Top + n);
+    if (Made < Top + n) {
+      Records.resize(Top + n);
+      Made = Top + n;
+    }
     TSavedValue* first = Records.data() + Top;
     Top += n;
     return first;
@@ -187,6 +206,7 @@ class TSavedFrames {
 
  private:
   std::vector<TSavedValue> Records;
+  size_t Made = 0;  // Records.size(), kept apart: a size costs a division
   size_t Top = 0;
 };
 
@@ -204,9 +224,9 @@ class TVarHandler {
   TVarEntryBase* FindVariable(const std::string& name, TVarKind kind);
   class TVarEntry* GetVariable(TOperand* operand);
   class TArrayEntry* GetArray(TOpArray* operand);
-  // Inline, as every call of a user function saves and restores its frame; scalars, nearly every
-  // entry of a function, without a virtual call.
-  void PushValues() {
+  // Always inline, as every call of a user function saves and restores its frame; scalars, nearly
+  // every entry of a function, without a virtual call.
+  [[gnu::always_inline]] void PushValues() {
     TSavedValue* saved = Saved.Push(Entries.size());
     for (auto* entry : Entries) {
       if (entry->Kind() == VarScalar) {
@@ -216,7 +236,7 @@ class TVarHandler {
       }
     }
   }
-  bool PopValues() {
+  [[gnu::always_inline]] bool PopValues() {
     if (Saved.size() < Entries.size()) return false;
     size_t at = Saved.size();
     for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {

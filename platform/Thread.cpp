@@ -157,18 +157,14 @@ const StackBounds& ThisThreadStack() {
 
 namespace detail {
 constinit thread_local uintptr_t ThreadStackLow = 0;
+constinit thread_local uintptr_t ThreadStackHigh = 0;
 
 uintptr_t LookUpThreadStackLow() {
-  const uintptr_t low = ThisThreadStack().low;
-  ThreadStackLow = low != 0 ? low : kUnknownStack;
+  const StackBounds& bounds = ThisThreadStack();
+  ThreadStackLow = bounds.low != 0 ? bounds.low : kUnknownStack;
+  ThreadStackHigh = bounds.high;
   return ThreadStackLow;
 }
 }  // namespace detail
-
-size_t UsedStack() {
-  const uintptr_t high = ThisThreadStack().high;
-  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return high > here ? high - here : 0;
-}
 
 }  // namespace platform

@@ -50,6 +50,8 @@ namespace detail {
 // the system does not tell. A plain thread-local, so reading it costs no call.
 constexpr uintptr_t kUnknownStack = 1;
 extern constinit thread_local uintptr_t ThreadStackLow;
+// The address just above the calling thread's stack, 0 while unknown; set with ThreadStackLow.
+extern constinit thread_local uintptr_t ThreadStackHigh;
 uintptr_t LookUpThreadStackLow();
 }  // namespace detail
 
@@ -64,7 +66,12 @@ inline size_t RemainingStack() {
   return here > low ? here - low : 0;
 }
 // Bytes of the calling thread's stack in use above the current point (0 if the bounds are
-// unknown).
-size_t UsedStack();
+// unknown). Inline too, for the same reason.
+inline size_t UsedStack() {
+  if (detail::ThreadStackLow == 0) detail::LookUpThreadStackLow();
+  const uintptr_t high = detail::ThreadStackHigh;
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return high > here ? high - here : 0;
+}
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "builtins/Startup.h"
 #include "interpreter/Parser.h"
 #include "interpreter/Userfunc.h"
+#include "platform/Thread.h"
 
 namespace kxtest {
 using namespace TolvoParser;
@@ -43,6 +45,20 @@ class TParsedProgram : private TInterpreterReady {
     TReturnValue value = Parser.Calculate(&Info);
     return Info.Error ? "Error: " + Info.ErrorText : value.GetString();
   }
+
+  // The same on a thread with the worker's stack, so that only the run's own bounds stop a deep
+  // recursion; then, still on that thread, after.
+  std::string RunOnWorker(const std::function<void()>& after = {}) {
+    std::string result;
+    platform::LargeStackThread worker(kWorkerStack, [&] {
+      result = Run();
+      if (after) after();
+    });
+    worker.Resume();
+    worker.Join();
+    return result;
+  }
+  static constexpr size_t kWorkerStack = size_t{512} << 20;
 
   // The number of a '$' variable after a run, NaN when it has none.
   double GlobalNumber(const std::string& name) {

@@ -117,24 +117,27 @@ TEST(SharedValues, AFailedArgumentLeavesTheArrayToPass) {
 
 // A recursion without end that passes a large value on to every level ends at the recursion
 // guard on the worker's stack, under a budget far smaller than a copy per level would take, and
-// gives back every byte it held.
+// gives back every byte it held; one that makes a new large value on every level ends at the
+// guard too, once its saved frames hold more than their bound, before the budget.
 TEST(SharedValues, RunawayRecursionWithALargeValueEndsAtTheGuard) {
   const char* programs[] = {
+      "define(f(a); f(a)), f(1)",
       "define(f(a); f(a)), f(str(1; 1e6; 0))",
       "define(f(v[]); f(v[])), a[999999] = 1, f(a[])",
       "define(f(a; v[]); f(a; v[])), a[999999] = 1, f(str(1; 1e6; 0); a[])",
+      "define(f(v[]); f($a[])), $a[999999] = 1, f($a[])",
+      "define(f(a); f(a + '')), f(str(1; 1e6; 0))",
   };
   for (const char* program : programs) {
     SCOPED_TRACE(program);
     const int64_t before = platform::ChargedMemory();
     TParsedProgram p;
     ASSERT_TRUE(p.Parse(program)) << p.Parser.ErrorText;
+    p.Info.MaxFrameBytes = int64_t{16} << 20;
     std::string result;
     {
       TSmallBudget budget(64 * kMiB);
-      platform::LargeStackThread worker(size_t{512} << 20, [&] { result = p.Run(); });
-      worker.Resume();
-      worker.Join();
+      result = p.RunOnWorker();
     }
     EXPECT_EQ(result, "Error: Functioncall: recursion too deep");
     p.Parser.Clear();

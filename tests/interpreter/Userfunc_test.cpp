@@ -346,6 +346,63 @@ TEST(UserFunctionRun, RecursionGuardLeavesRoomForADeepBody) {
   EXPECT_EQ(runWithStack(size_t{512} << 20), "29925");
 }
 
+// A runaway recursion ends at the bound on its stack or when its saved frames hold too much,
+// whatever it passes on; values shared between the levels cost nothing there; what the frames
+// hold is given back after the run, on the way out of an error too.
+TEST(UserFunctionRun, RecursionEndsAtTheStackAndFrameBounds) {
+  const std::string tooDeep = "Error: Functioncall: recursion too deep";
+  const struct {
+    const char* program;
+    size_t maxStack;
+    int64_t maxFrameBytes;
+    std::string result;
+    double levelsFrom, levelsTo;  // how deep $d went
+  } cases[] = {
+      // A mebibyte of stack holds a few thousand levels of a small function (fewer with a
+      // sanitizer's larger frames), far from the worker's half a gibibyte.
+      {"$d = 0, define(f(n); $d += 1, f(n + 1)), f(1)", kMiB, kMaxFrameBytes, tooDeep, 100, 20000},
+      // A new text of 100 kB on every level: a handful of levels fill a 1 MiB bound.
+      {"$d = 0, define(f(a); $d += 1, f(a + '')), f(str(1; 1e5; 0))", kMaxCallStack, kMiB,
+       tooDeep, 10, 12},
+      // A copy of a global array of 800 kB on every level.
+      {"$d = 0, define(f(v[]); $d += 1, f($a[])), $a[99999] = 1, f($a[])", kMaxCallStack, kMiB,
+       tooDeep, 2, 3},
+      // The same text passed on is shared: 1000 levels of it hold nothing of their own.
+      {"$d = 0, define(f(n; a); $d += 1, if(n == 0; length(a); f(n - 1; a))), "
+       "f(1000; str(1; 1e5; 0))",
+       kMaxCallStack, kMiB, "100000", 1001, 1001},
+      // A legitimate deep recursion with a kilobyte of its own on each level, under the defaults.
+      {"$d = 0, define(g(n; t); $d += 1, if(n == 0; length(t); g(n - 1; t + 'x'))), "
+       "g(10000; str(1; 1000; 0))",
+       kMaxCallStack, kMaxFrameBytes, "11000", 10001, 10001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.program)) << p.Parser.ErrorText;
+    p.Info.MaxCallStack = c.maxStack;
+    p.Info.MaxFrameBytes = c.maxFrameBytes;
+    int64_t heldAfter = -1;
+    EXPECT_EQ(p.RunOnWorker([&] { heldAfter = SavedFrameBytes; }), c.result);
+    EXPECT_GE(p.GlobalNumber("$d"), c.levelsFrom);
+    EXPECT_LE(p.GlobalNumber("$d"), c.levelsTo);
+    EXPECT_EQ(heldAfter, 0);
+  }
+}
+
+#ifndef KX_SANITIZER_FRAMES
+// With the default bounds, a plain recursion of numbers stops after a few hundred thousand
+// levels, long before the worker's stack runs out (it held about two million); sanitizers' frames
+// are larger, so there it stops sooner.
+TEST(UserFunctionRun, DefaultBoundEndsASmallRecursionLongBeforeTheStack) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("$d = 0, define(f(n); $d += 1, f(n + 1)), f(1)"));
+  EXPECT_EQ(p.RunOnWorker(), "Error: Functioncall: recursion too deep");
+  EXPECT_GT(p.GlobalNumber("$d"), 100000);
+  EXPECT_LT(p.GlobalNumber("$d"), 500000);
+}
+#endif
+
 // Runs that would take ever more memory end at the budget with an error, and every byte they
 // held is given back with their variables.
 TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
