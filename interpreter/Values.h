@@ -85,7 +85,7 @@ struct TDebugStopInfo {
 // kilobytes each) still runs. The stack is asked where it stands; a count kept in the run state
 // would cost every call a store the next one waits for.
 constexpr size_t kMaxCallStack = size_t{64} << 20;
-constexpr int64_t kMaxFrameBytes = int64_t{256} << 20;
+constexpr int64_t kMaxFrameBytes = int64_t{128} << 20;
 
 // The state of one calculation run.
 class TCalcInfo {
