@@ -12,6 +12,23 @@
 #include "platform/MessageQueue.h"
 #include "platform/System.h"
 
+// Builds whose frames a sanitizer makes several times larger (KX_SANITIZER_FRAMES), and the one
+// that follows only so many nested calls (KX_THREAD_SANITIZER): stack bounds depend on them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KX_SANITIZER_FRAMES
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KX_SANITIZER_FRAMES
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KX_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KX_THREAD_SANITIZER
+#endif
+#endif
+
 namespace platform {
 
 // A pthread with a chosen stack reservation, created "suspended": it waits at a start gate until
