@@ -177,15 +177,14 @@ inline bool TFunctionCall::ReadNumberArgs(TCalcInfo* info, double* numbers) {
 
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
-  // Each activation takes stack; stop while the body still has room to run.
-  bool tooDeep = platform::RemainingStack() < Definition->StackReserve;
+  // Each activation takes stack; stop while the body still has room to run. A runaway recursion
+  // ends long before the stack does: at a depth no sensible program needs, or when the values its
+  // frames keep aside grow too large.
+  bool tooDeep = platform::StackBeyond(Definition->StackReserve, info->MaxCallStack) ||
+                 SavedFrameBytes > info->MaxFrameBytes;
 #ifdef KX_THREAD_SANITIZER
   tooDeep = tooDeep || platform::UsedStack() > kTracedStackLimit;
 #endif
-  // A runaway recursion ends long before the stack does: at a depth no sensible program needs,
-  // or when the values its frames keep aside grow too large.
-  tooDeep = tooDeep || platform::UsedStack() > info->MaxCallStack ||
-            SavedFrameBytes > info->MaxFrameBytes;
   if (tooDeep) {
     info->SetError("Functioncall: recursion too deep");
     return;
@@ -202,7 +201,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFrameGuard frame(Definition->Body->Vars);
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
-    static_cast<TVarEntry*>(param)->SetNumber(numbers[i++]);
+    static_cast<TVarEntry*>(param)->SetNumberOfEmpty(numbers[i++]);
   }
   Definition->Body->EvaluateTreeInto(info, result);
 }

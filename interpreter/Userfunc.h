@@ -19,20 +19,6 @@ class TGlobalFuncHandler;
 // may be thousands of levels deep, so each level of it adds to the reserve as much as a level
 // can take while it is evaluated (sanitizers make frames several times larger).
 constexpr size_t kCallStackReserve = 4u << 20;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KX_SANITIZER_FRAMES
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KX_SANITIZER_FRAMES
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define KX_THREAD_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KX_THREAD_SANITIZER
-#endif
-#endif
 #ifdef KX_THREAD_SANITIZER
 // ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
 // before a large stack is used up: calls stop once this much of the stack is in use (its

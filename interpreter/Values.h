@@ -3,12 +3,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "interpreter/Sharedtext.h"
 #include "platform/Events.h"
 #include "platform/MessageQueue.h"
+#include "platform/Thread.h"
 
 namespace TolvoParser {
 
@@ -84,7 +86,12 @@ struct TDebugStopInfo {
 // small function), whatever it passes on, while a deep legitimate one (10^4 levels with a few
 // kilobytes each) still runs. The stack is asked where it stands; a count kept in the run state
 // would cost every call a store the next one waits for.
+// A sanitizer's frames are several times larger: there only the stack itself bounds the calls.
+#ifdef KX_SANITIZER_FRAMES
+constexpr size_t kMaxCallStack = std::numeric_limits<size_t>::max();
+#else
 constexpr size_t kMaxCallStack = size_t{64} << 20;
+#endif
 constexpr int64_t kMaxFrameBytes = int64_t{128} << 20;
 
 // The state of one calculation run.

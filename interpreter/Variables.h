@@ -107,6 +107,8 @@ class TVarEntry : public TVarEntryBase {
   void RestoreFrom(TSavedValue& saved) override {
     HasValue = saved.HasValue;
     Number = saved.Number;
+    // Numbers on both sides, as on nearly every call: no text to move.
+    if (!(IsString | saved.IsString)) return;
     // The activation's text is let go, the saved one comes back; the record is left empty.
     if (IsString) Text.clear();
     IsString = saved.IsString;
@@ -131,6 +133,11 @@ class TVarEntry : public TVarEntryBase {
       IsString = false;
       Text.clear();
     }
+  }
+  // The same for an entry that holds no text, such as a parameter whose value was just saved.
+  void SetNumberOfEmpty(double x) {
+    Number = x;
+    HasValue = true;
   }
 };
 
@@ -202,6 +209,8 @@ class TSavedFrames {
     Top += n;
     return first;
   }
+  // The n records on top of the stack; the first of them.
+  TSavedValue* Peek(size_t n) { return Records.data() + (Top - n); }
   void Pop(size_t n) { Top -= n; }
 
  private:
@@ -237,17 +246,18 @@ class TVarHandler {
     }
   }
   [[gnu::always_inline]] bool PopValues() {
-    if (Saved.size() < Entries.size()) return false;
-    size_t at = Saved.size();
-    for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
-      TSavedValue& saved = Saved[--at];
-      if ((*it)->Kind() == VarScalar) {
-        static_cast<TVarEntry*>(*it)->TVarEntry::RestoreFrom(saved);
+    const size_t n = Entries.size();
+    if (Saved.size() < n) return false;
+    // Each entry takes back its own record: the order does not matter.
+    TSavedValue* saved = Saved.Peek(n);
+    for (auto* entry : Entries) {
+      if (entry->Kind() == VarScalar) {
+        static_cast<TVarEntry*>(entry)->TVarEntry::RestoreFrom(*saved++);
       } else {
-        (*it)->RestoreFrom(saved);
+        entry->RestoreFrom(*saved++);
       }
     }
-    Saved.Pop(Entries.size());
+    Saved.Pop(n);
     return true;
   }
   void ReleaseVariables();

@@ -12,6 +12,23 @@
 #include "platform/MessageQueue.h"
 #include "platform/System.h"
 
+// Builds whose frames a sanitizer makes several times larger (KX_SANITIZER_FRAMES), and the one
+// that follows only so many nested calls (KX_THREAD_SANITIZER): stack bounds depend on them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KX_SANITIZER_FRAMES
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KX_SANITIZER_FRAMES
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KX_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KX_THREAD_SANITIZER
+#endif
+#endif
+
 namespace platform {
 
 // A pthread with a chosen stack reservation, created "suspended": it waits at a start gate until
@@ -65,8 +82,18 @@ inline size_t RemainingStack() {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return here > low ? here - low : 0;
 }
+// Whether the calling thread's stack has less than reserve bytes left below the current point or
+// more than limit bytes in use above it; false where the bounds are unknown. The two tests of
+// every call of a user function in one.
+inline bool StackBeyond(size_t reserve, size_t limit) {
+  uintptr_t low = detail::ThreadStackLow;
+  if (low == 0) low = detail::LookUpThreadStackLow();
+  if (low == detail::kUnknownStack) return false;
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return here < low + reserve || detail::ThreadStackHigh - here > limit;
+}
 // Bytes of the calling thread's stack in use above the current point (0 if the bounds are
-// unknown). Inline too, for the same reason.
+// unknown).
 inline size_t UsedStack() {
   if (detail::ThreadStackLow == 0) detail::LookUpThreadStackLow();
   const uintptr_t high = detail::ThreadStackHigh;

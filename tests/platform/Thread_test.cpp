@@ -119,6 +119,30 @@ TEST(RemainingStackTest, UsedAndRemainingMakeTheWholeStack) {
   EXPECT_NEAR(static_cast<double>(used + remaining), 8.0 * kMiB, 64 << 10);
 }
 
+// StackBeyond says what RemainingStack and UsedStack say, at the edges of both bounds.
+TEST(RemainingStackTest, StackBeyondAgreesWithTheTwoFigures) {
+  struct TRow {
+    const char* what;
+    bool beyond, expected;
+  };
+  std::vector<TRow> rows;
+  LargeStackThread thread(8 * kMiB, [&] {
+    const size_t used = UsedStack(), remaining = RemainingStack();
+    rows = {
+        {"room both ways", StackBeyond(remaining / 2, used * 2), false},
+        {"reserve beyond what is left", StackBeyond(remaining + 64 * 1024, used * 2), true},
+        {"limit below what is used", StackBeyond(remaining / 2, used / 2), true},
+    };
+  });
+  thread.Resume();
+  thread.Join();
+  ASSERT_EQ(rows.size(), 3u);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.beyond, row.expected);
+  }
+}
+
 TEST(RemainingStackTest, MainThreadHasAPlausibleFigure) {
   const size_t left = RemainingStack();
   EXPECT_GT(left, 64u * 1024);
