@@ -70,13 +70,17 @@ extern constinit thread_local uintptr_t ThreadStackLow;
 // The address just above the calling thread's stack, 0 while unknown; set with ThreadStackLow.
 extern constinit thread_local uintptr_t ThreadStackHigh;
 uintptr_t LookUpThreadStackLow();
+// ThreadStackLow, looked up on first use (ThreadStackHigh with it).
+inline uintptr_t StackLow() {
+  const uintptr_t low = ThreadStackLow;
+  return low != 0 ? low : LookUpThreadStackLow();
+}
 }  // namespace detail
 
 // Bytes left below the current point on the calling thread's stack (a large number if the
 // bounds are unknown). Inline: every call of a user function asks it.
 inline size_t RemainingStack() {
-  uintptr_t low = detail::ThreadStackLow;
-  if (low == 0) low = detail::LookUpThreadStackLow();
+  const uintptr_t low = detail::StackLow();
   if (low == detail::kUnknownStack) return std::numeric_limits<size_t>::max() / 2;
   // The frame address, not a local's: sanitizers may move locals off the real stack.
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -86,8 +90,7 @@ inline size_t RemainingStack() {
 // more than limit bytes in use above it; false where the bounds are unknown. The two tests of
 // every call of a user function in one.
 inline bool StackBeyond(size_t reserve, size_t limit) {
-  uintptr_t low = detail::ThreadStackLow;
-  if (low == 0) low = detail::LookUpThreadStackLow();
+  const uintptr_t low = detail::StackLow();
   if (low == detail::kUnknownStack) return false;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return here < low + reserve || detail::ThreadStackHigh - here > limit;
@@ -95,7 +98,7 @@ inline bool StackBeyond(size_t reserve, size_t limit) {
 // Bytes of the calling thread's stack in use above the current point (0 if the bounds are
 // unknown).
 inline size_t UsedStack() {
-  if (detail::ThreadStackLow == 0) detail::LookUpThreadStackLow();
+  detail::StackLow();
   const uintptr_t high = detail::ThreadStackHigh;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return high > here ? high - here : 0;
