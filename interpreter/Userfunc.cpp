@@ -180,11 +180,8 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // Each activation takes stack; stop while the body still has room to run. A runaway recursion
   // ends long before the stack does: at a depth no sensible program needs, or when the values its
   // frames keep aside grow too large.
-  bool tooDeep = platform::StackBeyond(Definition->StackReserve, info->MaxCallStack) ||
-                 SavedFrameBytes > info->MaxFrameBytes;
-#ifdef KX_THREAD_SANITIZER
-  tooDeep = tooDeep || platform::UsedStack() > kTracedStackLimit;
-#endif
+  const bool tooDeep = platform::StackBeyond(Definition->StackReserve, info->MaxCallStack) ||
+                       SavedFrameBytes > info->MaxFrameBytes;
   if (tooDeep) {
     info->SetError("Functioncall: recursion too deep");
     return;

@@ -19,12 +19,6 @@ class TGlobalFuncHandler;
 // may be thousands of levels deep, so each level of it adds to the reserve as much as a level
 // can take while it is evaluated (sanitizers make frames several times larger).
 constexpr size_t kCallStackReserve = 4u << 20;
-#ifdef KX_THREAD_SANITIZER
-// ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
-// before a large stack is used up: calls stop once this much of the stack is in use (its
-// thread-local block, at the top, counts too).
-constexpr size_t kTracedStackLimit = 2u << 20;
-#endif
 #ifdef KX_SANITIZER_FRAMES
 constexpr size_t kStackPerTreeLevel = 4u << 10;
 #else

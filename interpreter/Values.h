@@ -86,8 +86,13 @@ struct TDebugStopInfo {
 // small function), whatever it passes on, while a deep legitimate one (10^4 levels with a few
 // kilobytes each) still runs. The stack is asked where it stands; a count kept in the run state
 // would cost every call a store the next one waits for.
-// A sanitizer's frames are several times larger: there only the stack itself bounds the calls.
-#ifdef KX_SANITIZER_FRAMES
+// ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
+// before a large stack is used up: there calls stop once 2 MiB of the stack is in use (its
+// thread-local block, at the top, counts too). Other sanitizers' frames are several times larger:
+// there only the stack itself bounds the calls.
+#if defined(KX_THREAD_SANITIZER)
+constexpr size_t kMaxCallStack = size_t{2} << 20;
+#elif defined(KX_SANITIZER_FRAMES)
 constexpr size_t kMaxCallStack = std::numeric_limits<size_t>::max();
 #else
 constexpr size_t kMaxCallStack = size_t{64} << 20;
