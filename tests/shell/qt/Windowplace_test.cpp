@@ -226,4 +226,33 @@ TEST(WindowPlaceOnScreens, TheFourWindowsLeaveEachOthersCaptionsAndButtonsInSigh
   if (tried == 0) GTEST_SKIP() << "no screen of 1366x768 or 1920x1080";
 }
 
+// The main window maximised on each of those screens: the debugger opens over its body, below its
+// caption, menu bar and tool bar, and wholly on the screen.
+TEST(WindowPlaceOnScreens, OverAMaximisedMainWindowTheDebuggerLeavesItsBarsInSight) {
+  int tried = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QSize size = screen->geometry().size();
+    if (size != QSize(1366, 768) && size != QSize(1920, 1080)) continue;
+    ++tried;
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    std::unique_ptr<TMainForm> form = ShownMainForm();
+    const QRect available = screen->availableGeometry();
+    form->move(available.topLeft());
+    form->showMaximized();
+    ASSERT_TRUE(Pump([&] { return form->frameGeometry() == available; }));
+    form->ActDebug->trigger();
+    ASSERT_TRUE(Pump([&] { return form->DebugForm->isVisible(); }));
+    QApplication::processEvents();
+    const TSeen main = Seen(form.get());
+    const QRect frame = form->DebugForm->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << Text(frame);
+    EXPECT_FALSE(frame.intersects(main.caption)) << Text(frame);
+    for (const QRect& control : main.controls) {
+      EXPECT_FALSE(frame.intersects(control)) << Text(frame) << " control " << Text(control);
+    }
+    form->DebugForm->close();
+  }
+  if (tried == 0) GTEST_SKIP() << "no screen of 1366x768 or 1920x1080";
+}
+
 }  // namespace
