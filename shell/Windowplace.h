@@ -1,8 +1,10 @@
 // Where a window of the program opens: beside the main window where the screen has room, else
-// where it covers least of the program's windows already shown. Plain rectangle arithmetic,
-// tested without windows; shell/qt/Placement applies it to the program's windows.
+// where it hides none of the captions, menus and buttons of the program's windows shown, and
+// always on the screen. Plain rectangle arithmetic, tested without windows; shell/qt/Placement
+// collects the rectangles from the program's windows and applies the result.
 #pragma once
 
+#include <compare>
 #include <vector>
 
 // A rectangle of screen pixels; Right and Bottom are the first column and row outside it.
@@ -17,24 +19,50 @@ struct TScreenPoint {
   bool operator==(const TScreenPoint&) const = default;
 };
 
-// How much a window at that rectangle covers of the windows shown, in pixels: its overlap with
-// each, where the overlap with a window's top band (the caption, menus and buttons, kTopBand
-// high) counts kTopBandWeight times, for a window whose top is covered cannot be used.
-constexpr int kTopBand = 80;
-constexpr int kTopBandWeight = 4;
-long long CoveredArea(const TScreenRect& window, const std::vector<TScreenRect>& shown);
+// A window of the program as the rule sees it.
+struct TScreenWindow {
+  TScreenRect Frame;                  // with the frame that the window manager draws around it
+  int Caption = 0;                    // the frame's title bar: the top rows of Frame
+  std::vector<TScreenRect> Controls;  // what the user must reach: menu and tool bars, buttons
+  bool StaysAbove = false;            // a tool window of the main window, raised with it
+  TScreenRect CaptionRow() const;
+};
 
-// The main window, where the user types, counts that many times.
-constexpr int kAnchorWeight = 2;
+// What a window at a place hides, worst first, compared in that order: pixels of captions (the
+// caption of a window that stays above the main window counts both ways, as a click in the main
+// window raises it over the windows it overlaps), of controls, of a window that stays above the
+// main window and one that does not overlapping; then, for a window over the main window, the
+// rows between the main window's bars and its top (one right under the bars leaves the room
+// below them whole for the windows that follow); then the windows' bodies, the main window's
+// kMainWeight times as it is where the user types.
+struct TPlaceCost {
+  long long Captions = 0, Controls = 0, Stacked = 0, Sunk = 0, Bodies = 0;
+  auto operator<=>(const TPlaceCost&) const = default;
+};
+constexpr int kMainWeight = 2;
+TPlaceCost PlaceCost(const TScreenWindow& placed, const TScreenWindow& main,
+                     const std::vector<TScreenWindow>& shown);
 
-// The top-left corner for a window of width x height (frame included) opened by anchor (the
-// main window, or a point of size 0) on the screen's available rectangle, with the program's
-// other windows shown. Where a side of the anchor has room: right of it, else left (level with
-// its top or just below a window there), else below, else above (level with its left or just
-// right of a window there), the first of these that covers no window. Otherwise the place that
-// covers least of the anchor and the windows shown (CoveredArea): against a side of the anchor
-// or of a window shown, or in a corner of the screen; of equal places the first in that order.
-// The window is kept on the available rectangle; one larger than that keeps its top-left corner
-// on it.
-TScreenPoint PlaceWindow(const TScreenRect& anchor, int width, int height,
-                         const TScreenRect& available, const std::vector<TScreenRect>& shown = {});
+// The window to place: its size with the frame, its caption's height, and whether it stays
+// above the main window.
+struct TNewWindow {
+  int Width = 0, Height = 0, Caption = 0;
+  bool StaysAbove = false;
+};
+
+// The top-left corner (of the frame) for window, opened by main (the main window, or a window of
+// size 0 at a point) on the screen's available rectangle, with the program's other windows
+// shown. Where a side of main has room: right of it, else left (level with its top or just below
+// a window there), else below, else above (level with its left or just right of a window there),
+// the first of these that hides nothing. Otherwise the place of least cost (PlaceCost) of:
+// against a side of main or of a window shown, the screen's corners, cascaded from each window
+// (just below its caption, as far right as that is high), and every place whose left and top
+// edges lie on the screen's edges or against an edge of a window, its caption or a control
+// (the least cost is always among these; at each height the screen's right edge first); of
+// equal places the first in that order. So a place that hides no caption, control or window
+// stacked over another is taken wherever the screen has one; where it has none, the captions
+// stay in sight wherever they can. The window stays on the available rectangle; one larger than
+// that keeps its top-left corner on it.
+TScreenPoint PlaceWindow(const TScreenWindow& main, const TNewWindow& window,
+                         const TScreenRect& available,
+                         const std::vector<TScreenWindow>& shown = {});

@@ -84,7 +84,11 @@ TDebugForm::TDebugForm(TDebugHost host, QWidget* parent)
   auto* topLayout = new QHBoxLayout(panel1);
   topLayout->setContentsMargins(4, 0, 4, 4);
   topLayout->addWidget(groupBox1);
-  for (QToolButton* b : {BtnRun, BtnStep, BtnHold, BtnStop}) topLayout->addWidget(b);
+  // Windows opened while the debugger is up leave its buttons in sight.
+  for (QToolButton* b : {BtnRun, BtnStep, BtnHold, BtnStop}) {
+    topLayout->addWidget(b);
+    KeepInSight(b);
+  }
   topLayout->addStretch(1);
 
   PaneSplitter = new QSplitter(Qt::Horizontal, this);

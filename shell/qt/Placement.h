@@ -1,6 +1,7 @@
-// Where a window opens: beside the main window where the screen has room, else where it covers
-// least of the program's windows shown, and always on the screen (the rule: shell/Windowplace.h).
-// ShowBeside and PlaceAt apply it to the program's windows.
+// Where a window opens: beside the main window where the screen has room, else where it hides
+// none of the captions, menus and buttons of the program's windows shown, and always on the
+// screen (the rule: shell/Windowplace.h). ShowBeside and PlaceAt collect the rectangles from the
+// program's windows and apply the rule.
 #pragma once
 
 #include <QPoint>
@@ -10,9 +11,13 @@ class QDialog;
 class QWidget;
 
 // Shows a top-level window and raises it. On its first show it is placed beside anchor (the
-// main window), covering as little as it can of the program's windows shown; a later show leaves
+// main window), hiding as little as it can of the program's windows shown; a later show leaves
 // it where it was, or where the user moved it. activate: it also takes the focus.
 void ShowBeside(QWidget* window, const QWidget* anchor, bool activate);
+
+// A control of a window (a button the user needs while other windows are open) that windows
+// placed later leave in sight, as they do the windows' captions, menu bars and tool bars.
+void KeepInSight(QWidget* control);
 
 // Runs a dialog modally where its last run left it (the user may have moved it); the first run
 // places it as the dialog does. The dialog's result.

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/qt/Automain.h"
 #include "shell/qt/Conspanel.h"
@@ -42,10 +46,10 @@ TEST(WindowPlace, NewWindowsOpenBesideTheMainWindowAndKeepTheUsersPlace) {
     ASSERT_TRUE(window->isVisible());
     const QRect frame = window->frameGeometry();
     EXPECT_FALSE(frame.intersects(form->frameGeometry()))
-        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " main "
-        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " screen "
-        << screen.width() << "x" << screen.height() << " min " << window->minimumSizeHint().width()
-        << "x" << window->minimumSizeHint().height();
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+        << " main " << form->frameGeometry().width() << "x" << form->frameGeometry().height()
+        << " screen " << screen.width() << "x" << screen.height() << " min "
+        << window->minimumSizeHint().width() << "x" << window->minimumSizeHint().height();
     EXPECT_TRUE(screen.contains(frame));
   }
   // Moved by the user, hidden and shown again: it stays where the user put it.
@@ -85,6 +89,8 @@ TEST(WindowPlace, WithoutRoomBesideTheMainWindowNoWindowHidesAnothersCaption) {
   ASSERT_TRUE(Pump([&] { return debug->IsWaiting(); }));
   debug->BtnRunClick();
   ASSERT_TRUE(WaitIdle(*form));
+  // A window's caption and the buttons under it: its top band.
+  constexpr int kTopBand = 80;
   std::vector<QRect> captions;
   auto addCaption = [&](const QWidget* window) {
     const QRect frame = window->frameGeometry();
@@ -116,6 +122,137 @@ TEST(WindowPlace, WithoutRoomBesideTheMainWindowNoWindowHidesAnothersCaption) {
     ASSERT_NE(window->windowHandle(), nullptr);
     EXPECT_EQ(window->windowHandle()->transientParent(), form->windowHandle());
   }
+}
+
+// A window of the program as the user sees it: its frame, its caption (the frame's top rows) and
+// the controls that must stay in sight.
+struct TSeen {
+  const QWidget* window;
+  QRect frame, caption;
+  std::vector<QRect> controls;
+};
+
+TSeen Seen(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  TSeen seen{window,
+             frame,
+             {frame.topLeft(), QSize(frame.width(), window->geometry().top() - frame.top())},
+             {}};
+  for (const QWidget* bar : window->findChildren<QWidget*>()) {
+    if (qobject_cast<const QMenuBar*>(bar) != nullptr ||
+        qobject_cast<const QToolBar*>(bar) != nullptr) {
+      seen.controls.emplace_back(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    }
+  }
+  return seen;
+}
+
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+         "x" + std::to_string(r.height());
+}
+
+// On the screens that users have (the offscreen platform set up with a screen of 1366x768 and
+// one of 1920x1080: ctest's WindowPlace.OnCommonScreens), the main window in the middle: Debug,
+// then a run that plots, shows a picture and prints. Each window opens on the screen and hides
+// no caption of those before it; the first ones, for which the screen has room, also no menu
+// bar, tool bar or debugger button, and the plots and the console no other window.
+TEST(WindowPlaceOnScreens, TheFourWindowsLeaveEachOthersCaptionsAndButtonsInSight) {
+  struct Case {
+    QSize screen;
+    int clear;  // of the four windows in turn, those that the screen has room for
+  };
+  const Case cases[] = {{{1366, 768}, 3}, {{1920, 1080}, 4}};
+  int tried = 0;
+  for (const Case& c : cases) {
+    QScreen* screen = nullptr;
+    for (QScreen* s : QGuiApplication::screens()) {
+      if (s->geometry().size() == c.screen) screen = s;
+    }
+    if (screen == nullptr) continue;
+    ++tried;
+    SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()));
+    std::unique_ptr<TMainForm> form = ShownMainForm();
+    const QRect available = screen->availableGeometry();
+    QRect centred = form->frameGeometry();
+    centred.moveCenter(available.center());
+    form->move(centred.topLeft());
+    ASSERT_TRUE(Pump([&] { return form->frameGeometry() == centred; }));
+    TDebugForm* debug = form->DebugForm;
+    form->Panel(1)->SetText(
+        "plot(0;0;x;sin(x);0;6;100), d[0]=0xFF0000, viewimage(d[];1;1;0), println(1)");
+    form->ActDebug->trigger();
+    form->StartCalculation();
+    ASSERT_TRUE(Pump([&] { return debug->IsWaiting(); }));
+    debug->BtnRunClick();
+    ASSERT_TRUE(WaitIdle(*form));
+    std::vector<TSeen> before{Seen(form.get())};
+    int index = 0;
+    for (QWidget* window : std::initializer_list<QWidget*>{debug, form->GraphicForm,
+                                                           form->ImageViewForm, form->OutputForm}) {
+      SCOPED_TRACE(window->windowTitle().toStdString());
+      ASSERT_TRUE(window->isVisible());
+      const bool clear = index++ < c.clear;
+      const TSeen placed = Seen(window);
+      EXPECT_TRUE(available.contains(placed.frame)) << Text(placed.frame);
+      for (const TSeen& other : before) {
+        SCOPED_TRACE("over " + other.window->windowTitle().toStdString());
+        EXPECT_FALSE(placed.frame.intersects(other.caption))
+            << Text(placed.frame) << " caption " << Text(other.caption);
+        if (!clear) continue;
+        for (const QRect& control : other.controls) {
+          EXPECT_FALSE(placed.frame.intersects(control))
+              << Text(placed.frame) << " control " << Text(control);
+        }
+        const bool stacked = other.window != form.get() && (window->windowType() == Qt::Tool ||
+                                                            other.window->windowType() == Qt::Tool);
+        if (stacked) {
+          EXPECT_FALSE(placed.frame.intersects(other.frame)) << Text(placed.frame);
+        }
+      }
+      before.push_back(placed);
+      if (window == debug) {
+        for (QToolButton* button :
+             {debug->BtnRun, debug->BtnStep, debug->BtnHold, debug->BtnStop}) {
+          before.back().controls.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
+        }
+      }
+    }
+    for (QWidget* window : std::initializer_list<QWidget*>{debug, form->GraphicForm,
+                                                           form->ImageViewForm, form->OutputForm}) {
+      window->close();
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "no screen of 1366x768 or 1920x1080";
+}
+
+// The main window maximised on each of those screens: the debugger opens over its body, below its
+// caption, menu bar and tool bar, and wholly on the screen.
+TEST(WindowPlaceOnScreens, OverAMaximisedMainWindowTheDebuggerLeavesItsBarsInSight) {
+  int tried = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QSize size = screen->geometry().size();
+    if (size != QSize(1366, 768) && size != QSize(1920, 1080)) continue;
+    ++tried;
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    std::unique_ptr<TMainForm> form = ShownMainForm();
+    const QRect available = screen->availableGeometry();
+    form->move(available.topLeft());
+    form->showMaximized();
+    ASSERT_TRUE(Pump([&] { return form->frameGeometry() == available; }));
+    form->ActDebug->trigger();
+    ASSERT_TRUE(Pump([&] { return form->DebugForm->isVisible(); }));
+    QApplication::processEvents();
+    const TSeen main = Seen(form.get());
+    const QRect frame = form->DebugForm->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << Text(frame);
+    EXPECT_FALSE(frame.intersects(main.caption)) << Text(frame);
+    for (const QRect& control : main.controls) {
+      EXPECT_FALSE(frame.intersects(control)) << Text(frame) << " control " << Text(control);
+    }
+    form->DebugForm->close();
+  }
+  if (tried == 0) GTEST_SKIP() << "no screen of 1366x768 or 1920x1080";
 }
 
 }  // namespace
