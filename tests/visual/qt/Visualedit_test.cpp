@@ -217,8 +217,9 @@ TEST_F(VisualEditTest, ACommitDuringARunLeavesTheTextAlone) {
   EXPECT_EQ(Root().ChildCount, 2u);
 }
 
-// The steps without the debugger: a box dragged out and a minus marker clicked while a run
-// goes on change nothing; the menu shows its entries disabled; after the run the same drag works.
+// A run started (F2) with the structure on screen, the debugger closed: dragging a box out and
+// clicking a minus marker while it goes on change nothing; the menu shows its entries disabled;
+// after the run the same drag works.
 TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
   Program("v[0] = 7, s = 1, i = 0, while(i < 1e12; i += 1), 9");
   const QPointF spot(Panel()->width() * 0.6, Panel()->height() * 0.5);
