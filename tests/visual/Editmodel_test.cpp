@@ -571,6 +571,42 @@ TEST(Edits, WhileARunGoesOnTheStructureTakesNoEdit) {
   }
 }
 
+// A press made before a run began tears nothing out once the run goes on, moved or copied; the
+// same press without a run does.
+TEST(Edits, APressMadeBeforeARunStartsNoDragDuringIt) {
+  for (bool copy : {false, true}) {
+    for (bool running : {true, false}) {
+      SCOPED_TRACE(std::string(copy ? "Shift copy" : "move") + (running ? ", run began" : ", no run"));
+      TEditFixture f;
+      ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
+      f.Frame();
+      auto state = [&f] {
+        std::string text = Dump(*f.Panel.RootItem) + " |";
+        for (TDisplayItem* item : f.Panel.Unconnected) text += " " + Dump(*item);
+        return text;
+      };
+      const std::string before = state();
+      const TPointD from = BodyPoint(f, f.At({0}));
+      f.Panel.MouseDown({TMouseButton::Left, from.X, from.Y});
+      ASSERT_EQ(f.Panel.MouseMode, mmPressed);
+      f.Panel.ReadOnly = running;
+      f.Host.Running = running;
+      f.Panel.MouseMove({TMouseButton::None, from.X + 51, from.Y, copy, true});
+      f.Frame();
+      f.Panel.MouseMove({TMouseButton::None, 600, 500, false, true});
+      f.Frame();
+      f.Panel.MouseUp({TMouseButton::Left, 600, 500});
+      f.FinishAnimation();
+      EXPECT_EQ(f.Panel.MouseMode, mmIdle);
+      if (running) {
+        EXPECT_EQ(state(), before);
+      } else {
+        EXPECT_NE(state(), before);
+      }
+    }
+  }
+}
+
 TEST(Edits, WhileARunGoesOnTheStructureStillZoomsPansAndShowsTheText) {
   TEditFixture f;
   ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));

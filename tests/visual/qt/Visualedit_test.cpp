@@ -272,4 +272,28 @@ TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
   EXPECT_EQ(S().Unconnected.size(), 2u);
 }
 
+// The box is pressed, F2 starts a run while the button is held, and the mouse moves on and lets
+// go: nothing is torn out, neither during the run nor after it.
+TEST_F(VisualEditTest, APressMadeBeforeARunTearsNothingOutDuringIt) {
+  Program("v[0] = 7, s = 1, i = 0, while(i < 1e12; i += 1), 9");
+  const QString text = Text();
+  const QPointF from = Centre(Root().Kids()[1]);
+  const QPointF to(Panel()->width() * 0.6, Panel()->height() * 0.5);
+  Press(from);
+  ASSERT_EQ(S().MouseMode, visual::mmPressed);
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  for (int step = 1; step <= 6; ++step) Move(from + (to - from) * step / 6.0);
+  Release(to);
+  Finish();
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_EQ(Root().ChildCount, 5u);
+  EXPECT_EQ(Root().Kids()[1].Kind, visual::dkOperator);
+  EndRun(*form_);
+  Finish();
+  EXPECT_EQ(Text(), text);
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_FALSE(Root().Kids()[1].IsPlaceholder());
+}
+
 }  // namespace
