@@ -13,12 +13,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
 #include "tests/shell/qt/WaitIdle.h"
+#include "tests/visual/qt/AnswerDialog.h"
 #include "tests/visual/qt/EditorWindow.h"
+#include "visual/qt/Comment.h"
+#include "visual/qt/Dialogforms.h"
+#include "visual/qt/Termedit.h"
 
 using visual::TDisplayItem;
 
@@ -53,6 +58,12 @@ class VisualEditTest : public EditorWindowTest {
   void Release(QPointF at) {
     Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     Frame();
+  }
+  // Presses and lets go on an item's menu box, which opens the context menu.
+  void ClickMenuBox(const TDisplayItem& item) {
+    const visual::TPointD box = S().View.Map({item.MenuRect.Left + 1.0, item.MenuRect.Top + 1.0});
+    Press({box.X, box.Y});
+    Release({box.X, box.Y});
   }
   // Drags from one point to another in steps, with a frame after each step (drop targets are
   // those the last frame drew).
@@ -251,10 +262,7 @@ TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
       if (a->text() == "Delete") a->trigger();
     }
   };
-  const TDisplayItem& first = Root().Kids()[0];
-  const visual::TPointD box = S().View.Map({first.MenuRect.Left + 1.0, first.MenuRect.Top + 1.0});
-  Press({box.X, box.Y});
-  Release({box.X, box.Y});
+  ClickMenuBox(Root().Kids()[0]);
   EXPECT_TRUE(enabled.isEmpty()) << enabled.join(", ").toStdString();
   EXPECT_EQ(Root().Kids()[0].Kind, visual::dkOperator);
 
@@ -294,6 +302,80 @@ TEST_F(VisualEditTest, APressMadeBeforeARunTearsNothingOutDuringIt) {
   EXPECT_EQ(Text(), text);
   EXPECT_TRUE(S().Unconnected.empty());
   EXPECT_FALSE(Root().Kids()[1].IsPlaceholder());
+}
+
+// In a modal dialog the keypad's Enter is the dialog's own key: typed into "Add Comment Before..."
+// it starts no run, and the comment then reaches both the structure and the text.
+TEST_F(VisualEditTest, KeypadEnterInADialogStartsNoRun) {
+  Program("i = 0, while(i < 1e12; i += 1)");
+  bool ranInDialog = true;
+  WhenShown("comment-keypad-enter", [&](QWidget* dialog) {
+    // Opened from the menu the dialog is not yet the active window offscreen.
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    visual::CommentForm().Memo->setFocus();
+    visual::CommentForm().Memo->setPlainText("note");
+    visual::CommentForm().Memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(visual::CommentForm().Memo, Qt::Key_Enter, Qt::KeypadModifier);
+    Settle();
+    ranInDialog = form_->Running;
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    visual::CommentForm().BtnOk->click();
+  });
+  Panel()->MenuHook = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) {
+      if (a->text() == "Add Comment Before...") a->trigger();
+    }
+  };
+  ClickMenuBox(Root().Kids()[0]);
+  Settle();
+  EXPECT_FALSE(ranInDialog);
+  EXPECT_FALSE(form_->Running);
+  EXPECT_TRUE(Text().startsWith("/*note")) << Text().toStdString();
+  ASSERT_NE(Root().Kids()[0].Atom->CommentsBefore, nullptr);
+  EXPECT_EQ(Root().Kids()[0].Atom->CommentsBefore->front().substr(0, 4), "note");
+}
+
+// The term dialog parses with the page's parser, whose $ variables a run shares: it never opens
+// while a run goes on, and while it is open neither the keypad's Enter nor F2 starts one.
+TEST_F(VisualEditTest, TheTermDialogAndARunNeverMeet) {
+  Editor()->CBSimpleTerms->setChecked(true);
+  form_->CurrentPanel()->SetText("$t = 2, x = $t + 1, i = 0, while(i < 1e12; i += 1)");
+  Frame();
+  const QPointF term = Centre(Root().Kids()[1]);
+  ASSERT_EQ(Root().Kids()[1].Kind, visual::dkTerm);
+
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  bool opened = false;
+  QTimer::singleShot(200, [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      opened = true;
+      dialog->close();
+    }
+  });
+  QTest::mouseDClick(Panel(), Qt::LeftButton, Qt::NoModifier, term.toPoint());
+  QTest::qWait(300);
+  EXPECT_FALSE(opened);
+  EndRun(*form_);
+
+  bool afterF2 = true, afterEnter = true;
+  WhenShown("term-keys", [&](QWidget* dialog) {
+    EXPECT_EQ(dialog, &visual::FormTermEdit());
+    QWidget* edit = visual::FormTermEdit().Edit;
+    QTest::keyClick(edit, Qt::Key_F2);
+    Settle();
+    afterF2 = form_->Running;
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    Settle();
+    afterEnter = form_->Running;
+    if (dialog->isVisible()) dialog->close();
+  });
+  QTest::mouseDClick(Panel(), Qt::LeftButton, Qt::NoModifier, term.toPoint());
+  Settle();
+  EXPECT_FALSE(afterF2);
+  EXPECT_FALSE(afterEnter);
+  EXPECT_FALSE(form_->Running);
 }
 
 }  // namespace
