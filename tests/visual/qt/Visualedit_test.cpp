@@ -378,4 +378,33 @@ TEST_F(VisualEditTest, TheTermDialogAndARunNeverMeet) {
   EXPECT_FALSE(form_->Running);
 }
 
+// The status line's longest text, after a box is dragged out, wraps within the editor: the page's
+// text keeps its width, in a narrow window and in the window's first size.
+TEST_F(VisualEditTest, TheStatusLineNeverNarrowsThePagesText) {
+  for (QSize size : {QSize(975, 700), QSize(667, 488)}) {
+    SCOPED_TRACE(size.width());
+    form_->resize(size);
+    Program("v[0] = 7, s = 1, for(i = 0;i < 5;i += 1;s += i), println(s + v[0])");
+    Settle();
+    Frame();
+    QWidget* memo = form_->CurrentPanel()->MemoEdit;
+    const int before = memo->width();
+    ASSERT_GT(before, 40);
+    const QPointF spot(Panel()->width() * 0.7, Panel()->height() * 0.7);
+    Drag(Centre(Root().Kids()[1]), spot);
+    Finish();
+    Settle();
+    QLabel* status = Editor()->StatusLabel;
+    ASSERT_TRUE(status->isVisible());
+    ASSERT_TRUE(status->text().contains("unused place holders")) << status->text().toStdString();
+    ASSERT_TRUE(status->text().contains("Unconnected items")) << status->text().toStdString();
+    EXPECT_EQ(memo->width(), before);
+    // The whole text shows: the line is as tall as its wrapped text needs.
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    EXPECT_LE(status->width(), Editor()->width());
+    QTest::mouseClick(Editor()->BtnDeleteUnconn, Qt::LeftButton);
+    Settle();
+  }
+}
+
 }  // namespace
