@@ -102,7 +102,13 @@ void TWaitGUIEvent::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
   for (;;) {
     const double timeout = Arg(0);
-    const uint32_t ms = timeout == 0 ? platform::kInfinite : static_cast<uint32_t>(platform::DoubleToInt32(timeout));
+    // A single step goes on to the next stop, and the continue that ended the stop before this
+    // call was that step: a pass then only looks for the events and stops here, where a wait
+    // would hold the run with the debugger still showing the stop before.
+    const bool stepping = info->DebugForm != nullptr && info->SingleStep.load(std::memory_order_relaxed);
+    const uint32_t ms = stepping ? 0
+                        : timeout == 0 ? platform::kInfinite
+                                       : static_cast<uint32_t>(platform::DoubleToInt32(timeout));
     std::array<platform::Event*, 3> events = {&info->GuiEvent, &info->BreakEvent, &info->ContinueEvent};
     const size_t count = info->DebugForm != nullptr ? 3 : 2;
     const int which = platform::WaitForAny(std::span(events.data(), count), ms);

@@ -34,7 +34,9 @@ bool TEditModel::Ask(const std::function<bool()>& dialog) {
   Panel.DialogOpen = true;
   const bool confirmed = dialog();
   Panel.DialogOpen = false;
-  return confirmed;
+  // A run that began while the dialog was open takes the page's text as it was: an answer given
+  // now would reach the structure only.
+  return confirmed && !Panel.ReadOnly;
 }
 
 void TEditModel::Confirmed(TDisplayItem& item) {
@@ -48,6 +50,7 @@ void TEditModel::Confirmed(TDisplayItem& item) {
 // ---- Edits ----
 
 void TEditModel::EditItem(TDisplayItem& item, TPointD at) {
+  if (Panel.ReadOnly) return;
   Panel.DialogOpen = true;
   switch (item.Kind) {
     case dkDefine:
@@ -125,9 +128,12 @@ void TEditModel::EditDefinition(TDisplayItem& item, TPointD at) {
   if (def == nullptr) return;
   std::vector<int> oldKinds;
   for (TVarEntryBase* param : def->Params) oldKinds.push_back(param->Kind());
-  if (!Ask([&] { return Dialogs.AskDefinition({at.X, at.Y, TDialogAnchor::Centred}, *def); })) {
-    return;
-  }
+  // The form edits the definition itself: once changed, its calls follow it even if a run began
+  // meanwhile (the commit then leaves the text alone).
+  Panel.DialogOpen = true;
+  const bool changed = Dialogs.AskDefinition({at.X, at.Y, TDialogAnchor::Centred}, *def);
+  Panel.DialogOpen = false;
+  if (!changed) return;
   item.LabelLayouts.clear();
   item.LaidOut = false;
   if (Panel.RootItem != nullptr) RecreateCalls(def, oldKinds, *Panel.RootItem);
@@ -177,10 +183,12 @@ void TEditModel::RecreateCalls(TFunctionDef* def, const std::vector<int>& oldKin
 void TEditModel::AddComment(TDisplayItem& item, bool after) {
   if (item.Atom == nullptr) return;
   std::string text;
-  Ask([&] {
-    text = Dialogs.AskComment({0.0, 0.0, TDialogAnchor::AtCursor}, kNewComment);
-    return true;
-  });
+  if (!Ask([&] {
+        text = Dialogs.AskComment({0.0, 0.0, TDialogAnchor::AtCursor}, kNewComment);
+        return true;
+      })) {
+    return;
+  }
   // A comment that would not read back (the dialog refuses it unless closed otherwise) is dropped.
   if (text.empty() || CheckComment(text)) return;
   std::vector<std::string>*& list = CommentList(item.Atom, after);
@@ -196,10 +204,12 @@ void TEditModel::EditCommentLine(TDisplayItem& item, bool after, int line, TPoin
   std::vector<std::string>*& list = CommentList(item.Atom, after);
   if (list == nullptr || line < 0 || line >= static_cast<int>(list->size())) return;
   std::string text;
-  Ask([&] {
-    text = Dialogs.AskComment({at.X, at.Y, TDialogAnchor::CentredAbove}, (*list)[line]);
-    return true;
-  });
+  if (!Ask([&] {
+        text = Dialogs.AskComment({at.X, at.Y, TDialogAnchor::CentredAbove}, (*list)[line]);
+        return true;
+      })) {
+    return;
+  }
   if (text.empty()) {
     list->erase(list->begin() + line);
     if (list->empty()) {

@@ -69,8 +69,9 @@ void TVisStructure::MouseMove(const TVisMouse& event) {
     return;
   }
   if (MouseMode == mmPressed) {
-    // A move without the button ends the press; it never starts a drag.
-    if (!event.LeftDown || HoverItem == nullptr) {
+    // A move without the button ends the press; it never starts a drag, nor does a press made
+    // before a run began.
+    if (!event.LeftDown || HoverItem == nullptr || ReadOnly) {
       MouseMode = mmIdle;
       Host.Invalidate();
       return;

@@ -201,8 +201,11 @@ bool TMainForm::HandleKey(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (first != nullptr ? widget != first : !widget->isWindow()) return false;
   if (key->key() == Qt::Key_Enter) {
-    // The key does its own work first (a line break, and its parse), then the start request.
-    platform::WindowPort::Instance().Post(platform::WindowId::Main, UM_MAIN_START);
+    // The key does its own work first (a line break, and its parse), then the start request. In
+    // another window, a dialog above all, it is that window's own key and starts nothing.
+    if (widget->window() == this) {
+      platform::WindowPort::Instance().Post(platform::WindowId::Main, UM_MAIN_START);
+    }
     return false;
   }
   if (key->text() == ",") {

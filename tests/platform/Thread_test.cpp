@@ -119,7 +119,9 @@ TEST(RemainingStackTest, UsedAndRemainingMakeTheWholeStack) {
   EXPECT_NEAR(static_cast<double>(used + remaining), 8.0 * kMiB, 64 << 10);
 }
 
-// StackBeyond says what RemainingStack and UsedStack say, at the edges of both bounds.
+// StackBeyond says what RemainingStack and UsedStack say, on both sides of each bound: a reserve of
+// half the room left with a limit of twice the stack used is within both; a reserve past the room
+// left, or a limit of half the stack used, is beyond one.
 TEST(RemainingStackTest, StackBeyondAgreesWithTheTwoFigures) {
   struct TRow {
     const char* what;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "builtins/Startup.h"
+#include "interpreter/Operands.h"
 #include "platform/WindowPort.h"
 #include "tests/builtins/RunProgram.h"
 #include "tests/usergui/GuiEnvironment.h"
@@ -292,30 +294,40 @@ TEST_F(WaitGuiEvent, TheContinueEventCountsOnlyWithADebugger) {
   EXPECT_EQ(run.get(), "-1");
 }
 
-// A single-stepping debugger that stops at every node and lets the run go on at once; attached
-// to the run state while it lives.
-class TSteppingDebugger : public TDebugWindowLink {
+// Stands in for the debugger window while it lives: attached to the run state, single-stepping;
+// each stop reaches OnStop on the receiver's thread.
+class TDebuggerStandIn : public TDebugWindowLink {
  public:
-  explicit TSteppingDebugger(TCalcInfo& info) : info_(info) {
+  explicit TDebuggerStandIn(TCalcInfo& info) : info_(info) {
     receiver_.SetReply([this](WindowMessage& m) -> platform::LResult {
       if (m.message != UM_DEBUG_STOPPED) return 0;
-      auto* stop = reinterpret_cast<TDebugStopInfo*>(m.lParam);
-      auto* function = dynamic_cast<TFunction*>(stop->Atom);
-      if (function != nullptr && function->Name != nullptr && std::string(function->Name) == "waitguievent") ++waitStops;
-      info_.ContinueEvent.Set();
+      OnStop(*reinterpret_cast<TDebugStopInfo*>(m.lParam));
       return 1;
     });
     WindowPort::Instance().Bind(WindowId::Debugger, &receiver_);
     info_.SetDebugForm(this);
     info_.SingleStep = true;
   }
-  ~TSteppingDebugger() override {
+  ~TDebuggerStandIn() override {
     info_.SingleStep = false;
     info_.SetDebugForm(nullptr);
   }
-  TSteppingDebugger(const TSteppingDebugger&) = delete;
-  TSteppingDebugger& operator=(const TSteppingDebugger&) = delete;
+  TDebuggerStandIn(const TDebuggerStandIn&) = delete;
+  TDebuggerStandIn& operator=(const TDebuggerStandIn&) = delete;
   std::vector<TParserAtom*>* GetBreakpoints() override { return nullptr; }
+
+ protected:
+  virtual void OnStop(const TDebugStopInfo& stop) = 0;
+  TCalcInfo& info_;
+
+ private:
+  platform::RecordingReceiver receiver_;
+};
+
+// A single-stepping debugger that stops at every node and lets the run go on at once.
+class TSteppingDebugger : public TDebuggerStandIn {
+ public:
+  using TDebuggerStandIn::TDebuggerStandIn;
   // Waits up to 5 s for n stops at the wait.
   void AwaitWaitStops(int n) const {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -324,8 +336,11 @@ class TSteppingDebugger : public TDebugWindowLink {
   std::atomic<int> waitStops{0};
 
  private:
-  TCalcInfo& info_;
-  platform::RecordingReceiver receiver_;
+  void OnStop(const TDebugStopInfo& stop) override {
+    auto* function = dynamic_cast<TFunction*>(stop.Atom);
+    if (function != nullptr && function->Name != nullptr && std::string(function->Name) == "waitguievent") ++waitStops;
+    info_.ContinueEvent.Set();
+  }
 };
 
 TEST_F(WaitGuiEvent, ASteppingDebuggerStopsAtTheWaitOnEveryPass) {
@@ -347,6 +362,77 @@ TEST_F(WaitInTheIndexOfDefined, ASteppingDebuggerStopsThere) {
   Info().GuiEvent.Set();
   EXPECT_TRUE(FinishedOrReleased(run));
   EXPECT_EQ(run.get(), "1");
+}
+
+// Stands in for the debugger window as the user steps: records each stop as the node's name and
+// value, and goes on only when the test steps, by pulsing the continue event as the Step button
+// does.
+class TStepByStepDebugger : public TDebuggerStandIn {
+ public:
+  using TDebuggerStandIn::TDebuggerStandIn;
+
+  // The next stop within 2 s, or "none".
+  std::string NextStop() {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (seen_ < stops_.size()) return stops_[seen_++];
+      }
+      if (std::chrono::steady_clock::now() > deadline) return "none";
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  void Step() { info_.ContinueEvent.Pulse(); }
+
+ private:
+  void OnStop(const TDebugStopInfo& stop) override {
+    std::string name = "?";
+    if (auto* constant = dynamic_cast<TConstOperand*>(stop.Atom)) name = "constant " + constant->GetText();
+    if (auto* function = dynamic_cast<TFunction*>(stop.Atom); function != nullptr && function->Name) {
+      name = function->Name;
+    }
+    char value[32];
+    std::snprintf(value, sizeof value, " = %g", stop.Value->Number);
+    std::lock_guard lock(mutex_);
+    stops_.push_back(name + value);
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> stops_;
+  size_t seen_ = 0;
+};
+
+// Every single step reaches the next stop: after the wait's argument, the waiting call itself; a
+// step while no event came stops there again, and after the event the run goes on.
+TEST_F(WaitGuiEvent, EverySingleStepReachesTheNextStop) {
+  TStepByStepDebugger debugger(Info());
+  auto run = Start("sin(0)+waitguievent(0)");
+  // A step that reaches no stop leaves the run waiting: the break then ends it, not the test.
+  struct TBreakAtEnd {
+    TCalcInfo& Info;
+    ~TBreakAtEnd() { Info.RequestBreak(); }
+  } breakAtEnd{Info()};
+  const char* stops[] = {"constant 0 = 0", "sin = 0", "constant 0 = 0", "waitguievent = 1",
+                         "waitguievent = 1"};
+  for (const char* stop : stops) {
+    SCOPED_TRACE(stop);
+    ASSERT_EQ(debugger.NextStop(), stop);
+    debugger.Step();
+  }
+  ASSERT_EQ(debugger.NextStop(), "waitguievent = 1");
+  Info().GuiEvent.Set();
+  debugger.Step();
+  EXPECT_EQ(debugger.NextStop(), "waitguievent = -1");
+  debugger.Step();
+  EXPECT_EQ(debugger.NextStop().substr(0, 1), "+");
+  // The last stops, of the sequence around the program, go on as they come.
+  for (int i = 0; i < 5 && !Finished(run, 0ms); ++i) {
+    debugger.Step();
+    debugger.NextStop();
+  }
+  ASSERT_TRUE(Finished(run, 5s));
+  EXPECT_EQ(run.get(), "-1");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "VisFixture.h"
+#include "visual/Visnodes.h"
 #include "tests/interpreter/ParsedProgram.h"
 
 namespace vistest {
@@ -562,6 +563,127 @@ TEST(Edits, WhileARunGoesOnTheStructureTakesNoEdit) {
       f.Host.Running = running;
       row.Edit(f);
       f.FinishAnimation();
+      if (running) {
+        EXPECT_EQ(state(f), before);
+      } else {
+        EXPECT_NE(state(f), before);  // the edit is a real one
+      }
+    }
+  }
+}
+
+// A press made before a run began tears nothing out once the run goes on, moved or copied; the
+// same press without a run does.
+TEST(Edits, APressMadeBeforeARunStartsNoDragDuringIt) {
+  for (bool copy : {false, true}) {
+    for (bool running : {true, false}) {
+      SCOPED_TRACE(std::string(copy ? "Shift copy" : "move") + (running ? ", run began" : ", no run"));
+      TEditFixture f;
+      ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
+      f.Frame();
+      auto state = [&f] {
+        std::string text = Dump(*f.Panel.RootItem) + " |";
+        for (TDisplayItem* item : f.Panel.Unconnected) text += " " + Dump(*item);
+        return text;
+      };
+      const std::string before = state();
+      const TPointD from = BodyPoint(f, f.At({0}));
+      f.Panel.MouseDown({TMouseButton::Left, from.X, from.Y});
+      ASSERT_EQ(f.Panel.MouseMode, mmPressed);
+      f.Panel.ReadOnly = running;
+      f.Host.Running = running;
+      f.Panel.MouseMove({TMouseButton::None, from.X + 51, from.Y, copy, true});
+      f.Frame();
+      f.Panel.MouseMove({TMouseButton::None, 600, 500, false, true});
+      f.Frame();
+      f.Panel.MouseUp({TMouseButton::Left, 600, 500});
+      f.FinishAnimation();
+      EXPECT_EQ(f.Panel.MouseMode, mmIdle);
+      if (running) {
+        EXPECT_EQ(state(), before);
+      } else {
+        EXPECT_NE(state(), before);
+      }
+    }
+  }
+}
+
+// A run can begin while an edit's dialog is open: the answer given afterwards reaches neither the
+// structure nor the text, which the run holds as it was; a box dropped into a slot before the
+// dialog leaves it again.
+TEST(Edits, AnAnswerGivenAfterARunBeganChangesNothing) {
+  struct Row {
+    const char* Name;
+    const char* Program;
+    bool SimpleTerms;
+    // The edit; begin() starts the run from inside the dialog's answer.
+    std::function<void(TEditFixture&, const std::function<void()>& begin)> Edit;
+  } rows[] = {
+      {"variable name", "a = 1, b = 2", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Name = [=](std::string& name) { return begin(), name = "z", true; };
+         f.DoubleClick(f.At({0, 0}));
+       }},
+      {"constant", "a = 1, b = 2", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Constant = [=](TConstFields& c) { return begin(), c.Value = 9, true; };
+         f.DoubleClick(f.At({0, 1}));
+       }},
+      {"term", "x = 1 + 2", true,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Term = [=](std::string& text) { return begin(), text = "y = 3*4", true; };
+         f.DoubleClick(*f.Panel.RootItem);
+       }},
+      {"comment added", "a = 1, b = 2", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Comment = [=](const std::string&) { return begin(), std::string("note"); };
+         f.Editor.AddComment(f.At({0}), false);
+       }},
+      {"comment line changed", "/*old*/ /*keep*/ 1", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Comment = [=](const std::string&) { return begin(), std::string("new"); };
+         f.DoubleClick(*f.Panel.RootItem, hpCommentBefore, 0);
+       }},
+      {"comment line cleared", "/*old*/ /*keep*/ 1", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Comment = [=](const std::string&) { return begin(), std::string(); };
+         f.DoubleClick(*f.Panel.RootItem, hpCommentBefore, 0);
+       }},
+      {"variable dropped into a slot", "a = 1, b = 2", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Name = [=](std::string& name) { return begin(), name = "z", true; };
+         const TPointD at = f.PointOn(f.At({1, 1}));
+         TDisplayItem* edited = f.Editor.PanelDragDrop(Basic(pkVariable), at.X, at.Y);
+         ASSERT_EQ(edited, &f.At({1, 1}));
+         f.FinishAnimation();
+         f.Editor.EditDropped(edited, at);
+       }},
+  };
+  // The structure (with its comments) and the page's text.
+  auto state = [](TEditFixture& f) {
+    std::string text = Dump(*f.Panel.RootItem) + " |";
+    for (TDisplayItem* item : f.Panel.Unconnected) text += " " + Dump(*item);
+    return text + " | " + ProgramText(f.Panel.RootItem->Atom) + " | " + f.PageText();
+  };
+  for (const Row& row : rows) {
+    for (bool running : {true, false}) {
+      SCOPED_TRACE(std::string(row.Name) + (running ? ", a run began" : ", no run"));
+      TEditFixture f(row.SimpleTerms);
+      ASSERT_TRUE(f.SetPageText(row.Program));
+      f.Frame();
+      if (std::string(row.Name) == "variable dropped into a slot") {
+        Drag(f, f.At({1, 1}), {600, 300});  // the slot to drop into, its box parked
+        f.FinishAnimation();
+        f.Frame();
+      }
+      const std::string before = state(f);
+      row.Edit(f, [&f, running] {
+        f.Panel.ReadOnly = running;
+        f.Host.Running = running;
+      });
+      f.FinishAnimation();
+      EXPECT_EQ(f.Dialogs.Asked.size(), 1u);  // the run began inside the dialog
+      EXPECT_FALSE(f.Panel.DialogOpen);
       if (running) {
         EXPECT_EQ(state(f), before);
       } else {

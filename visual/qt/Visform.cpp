@@ -138,10 +138,15 @@ void TFormVisEdit::CreateLayout() {
   Panel = new TVisPanel(BackPanel, this);
   StatusLabel = new QLabel(BackPanel);
   StatusLabel->setObjectName("StatusLabel");
-  StatusLabel->setFixedHeight(18);
+  StatusLabel->setMinimumHeight(18);
   StatusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusLabel->setFont(FormFont(8, true));
   StatusLabel->setStyleSheet("QLabel { color: red; }");
+  // A long line wraps: its width never widens the editor, which would narrow the page's text.
+  StatusLabel->setWordWrap(true);
+  QSizePolicy statusPolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  statusPolicy.setHeightForWidth(true);
+  StatusLabel->setSizePolicy(statusPolicy);
   StatusLabel->hide();
   auto* back = new QVBoxLayout(BackPanel);
   back->setContentsMargins(0, 0, 0, 0);

@@ -13,12 +13,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
 #include "tests/shell/qt/WaitIdle.h"
+#include "tests/visual/qt/AnswerDialog.h"
 #include "tests/visual/qt/EditorWindow.h"
+#include "visual/qt/Comment.h"
+#include "visual/qt/Dialogforms.h"
+#include "visual/qt/Termedit.h"
 
 using visual::TDisplayItem;
 
@@ -53,6 +58,12 @@ class VisualEditTest : public EditorWindowTest {
   void Release(QPointF at) {
     Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     Frame();
+  }
+  // Presses and lets go on an item's menu box, which opens the context menu.
+  void ClickMenuBox(const TDisplayItem& item) {
+    const visual::TPointD box = S().View.Map({item.MenuRect.Left + 1.0, item.MenuRect.Top + 1.0});
+    Press({box.X, box.Y});
+    Release({box.X, box.Y});
   }
   // Drags from one point to another in steps, with a frame after each step (drop targets are
   // those the last frame drew).
@@ -217,8 +228,9 @@ TEST_F(VisualEditTest, ACommitDuringARunLeavesTheTextAlone) {
   EXPECT_EQ(Root().ChildCount, 2u);
 }
 
-// The issue's steps without the debugger: a box dragged out and a minus marker clicked while a run
-// goes on change nothing; the menu shows its entries disabled; after the run the same drag works.
+// A run started (F2) with the structure on screen, the debugger closed: dragging a box out and
+// clicking a minus marker while it goes on change nothing; the menu shows its entries disabled;
+// after the run the same drag works.
 TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
   Program("v[0] = 7, s = 1, i = 0, while(i < 1e12; i += 1), 9");
   const QPointF spot(Panel()->width() * 0.6, Panel()->height() * 0.5);
@@ -250,10 +262,7 @@ TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
       if (a->text() == "Delete") a->trigger();
     }
   };
-  const TDisplayItem& first = Root().Kids()[0];
-  const visual::TPointD box = S().View.Map({first.MenuRect.Left + 1.0, first.MenuRect.Top + 1.0});
-  Press({box.X, box.Y});
-  Release({box.X, box.Y});
+  ClickMenuBox(Root().Kids()[0]);
   EXPECT_TRUE(enabled.isEmpty()) << enabled.join(", ").toStdString();
   EXPECT_EQ(Root().Kids()[0].Kind, visual::dkOperator);
 
@@ -269,6 +278,133 @@ TEST_F(VisualEditTest, WhileARunGoesOnTheStructureRefusesEditsAndStillZooms) {
   Frame();
   Drag(Centre(Root().Kids()[1]), spot + QPointF(0, 80));
   EXPECT_EQ(S().Unconnected.size(), 2u);
+}
+
+// The box is pressed, F2 starts a run while the button is held, and the mouse moves on and lets
+// go: nothing is torn out, neither during the run nor after it.
+TEST_F(VisualEditTest, APressMadeBeforeARunTearsNothingOutDuringIt) {
+  Program("v[0] = 7, s = 1, i = 0, while(i < 1e12; i += 1), 9");
+  const QString text = Text();
+  const QPointF from = Centre(Root().Kids()[1]);
+  const QPointF to(Panel()->width() * 0.6, Panel()->height() * 0.5);
+  Press(from);
+  ASSERT_EQ(S().MouseMode, visual::mmPressed);
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  for (int step = 1; step <= 6; ++step) Move(from + (to - from) * step / 6.0);
+  Release(to);
+  Finish();
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_EQ(Root().ChildCount, 5u);
+  EXPECT_EQ(Root().Kids()[1].Kind, visual::dkOperator);
+  EndRun(*form_);
+  Finish();
+  EXPECT_EQ(Text(), text);
+  EXPECT_TRUE(S().Unconnected.empty());
+  EXPECT_FALSE(Root().Kids()[1].IsPlaceholder());
+}
+
+// In a modal dialog the keypad's Enter is the dialog's own key: typed into "Add Comment Before..."
+// it starts no run, and the comment then reaches both the structure and the text.
+TEST_F(VisualEditTest, KeypadEnterInADialogStartsNoRun) {
+  Program("i = 0, while(i < 1e12; i += 1)");
+  bool ranInDialog = true;
+  WhenShown("comment-keypad-enter", [&](QWidget* dialog) {
+    // Opened from the menu the dialog is not yet the active window offscreen.
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    visual::CommentForm().Memo->setFocus();
+    visual::CommentForm().Memo->setPlainText("note");
+    visual::CommentForm().Memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(visual::CommentForm().Memo, Qt::Key_Enter, Qt::KeypadModifier);
+    Settle();
+    ranInDialog = form_->Running;
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    visual::CommentForm().BtnOk->click();
+  });
+  Panel()->MenuHook = [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) {
+      if (a->text() == "Add Comment Before...") a->trigger();
+    }
+  };
+  ClickMenuBox(Root().Kids()[0]);
+  Settle();
+  EXPECT_FALSE(ranInDialog);
+  EXPECT_FALSE(form_->Running);
+  EXPECT_TRUE(Text().startsWith("/*note")) << Text().toStdString();
+  ASSERT_NE(Root().Kids()[0].Atom->CommentsBefore, nullptr);
+  EXPECT_EQ(Root().Kids()[0].Atom->CommentsBefore->front().substr(0, 4), "note");
+}
+
+// The term dialog parses with the page's parser, whose $ variables a run shares: it never opens
+// while a run goes on, and while it is open neither the keypad's Enter nor F2 starts one.
+TEST_F(VisualEditTest, TheTermDialogAndARunNeverMeet) {
+  Editor()->CBSimpleTerms->setChecked(true);
+  form_->CurrentPanel()->SetText("$t = 2, x = $t + 1, i = 0, while(i < 1e12; i += 1)");
+  Frame();
+  const QPointF term = Centre(Root().Kids()[1]);
+  ASSERT_EQ(Root().Kids()[1].Kind, visual::dkTerm);
+
+  form_->ActionStart->trigger();
+  ASSERT_TRUE(form_->Running);
+  bool opened = false;
+  QTimer::singleShot(200, [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      opened = true;
+      dialog->close();
+    }
+  });
+  QTest::mouseDClick(Panel(), Qt::LeftButton, Qt::NoModifier, term.toPoint());
+  QTest::qWait(300);
+  EXPECT_FALSE(opened);
+  EndRun(*form_);
+
+  bool afterF2 = true, afterEnter = true;
+  WhenShown("term-keys", [&](QWidget* dialog) {
+    EXPECT_EQ(dialog, &visual::FormTermEdit());
+    QWidget* edit = visual::FormTermEdit().Edit;
+    QTest::keyClick(edit, Qt::Key_F2);
+    Settle();
+    afterF2 = form_->Running;
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    Settle();
+    afterEnter = form_->Running;
+    if (dialog->isVisible()) dialog->close();
+  });
+  QTest::mouseDClick(Panel(), Qt::LeftButton, Qt::NoModifier, term.toPoint());
+  Settle();
+  EXPECT_FALSE(afterF2);
+  EXPECT_FALSE(afterEnter);
+  EXPECT_FALSE(form_->Running);
+}
+
+// The status line's longest text, after a box is dragged out, wraps within the editor: the page's
+// text keeps its width, in a narrow window and in the window's first size.
+TEST_F(VisualEditTest, TheStatusLineNeverNarrowsThePagesText) {
+  for (QSize size : {QSize(975, 700), QSize(667, 488)}) {
+    SCOPED_TRACE(size.width());
+    form_->resize(size);
+    Program("v[0] = 7, s = 1, for(i = 0;i < 5;i += 1;s += i), println(s + v[0])");
+    Settle();
+    Frame();
+    QWidget* memo = form_->CurrentPanel()->MemoEdit;
+    const int before = memo->width();
+    ASSERT_GT(before, 40);
+    const QPointF spot(Panel()->width() * 0.7, Panel()->height() * 0.7);
+    Drag(Centre(Root().Kids()[1]), spot);
+    Finish();
+    Settle();
+    QLabel* status = Editor()->StatusLabel;
+    ASSERT_TRUE(status->isVisible());
+    ASSERT_TRUE(status->text().contains("unused place holders")) << status->text().toStdString();
+    ASSERT_TRUE(status->text().contains("Unconnected items")) << status->text().toStdString();
+    EXPECT_EQ(memo->width(), before);
+    // The whole text shows: the line is as tall as its wrapped text needs.
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    EXPECT_LE(status->width(), Editor()->width());
+    QTest::mouseClick(Editor()->BtnDeleteUnconn, Qt::LeftButton);
+    Settle();
+  }
 }
 
 }  // namespace
