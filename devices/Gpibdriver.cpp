@@ -33,7 +33,8 @@ struct TGpibLibrary {
   volatile int* Iberr = nullptr;
   volatile long* Ibcntl = nullptr;
   volatile int* Ibcnt = nullptr;
-  // Each failure is told once on standard error; the calls report it through the mirrors.
+  // Each failure is told once on standard error, a missing library only by a program's call;
+  // the calls report it through the mirrors.
   bool LibraryToldMissing = false;
   bool RoutineToldMissing[RoutineCount] = {};
 };
@@ -59,17 +60,21 @@ void Fail(long systemError) {
   MirrorCount = systemError;
 }
 
+// Whether a library that cannot be loaded is told on standard error.
+enum class TTellMissing { Yes, No };
+
 // The routine, loading the library first when needed; null after recording the failure.
-void* Routine(TRoutine routine) {
+void* Routine(TRoutine routine, TTellMissing tell = TTellMissing::Yes) {
   TGpibLibrary& lib = Library();
   std::lock_guard lock(lib.Mutex);
   if (lib.Handle == nullptr) {
     const char* path = LibraryPath();
     lib.Handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (lib.Handle == nullptr) {
-      if (!lib.LibraryToldMissing) {
+      const char* why = dlerror();
+      if (tell == TTellMissing::Yes && !lib.LibraryToldMissing) {
         lib.LibraryToldMissing = true;
-        std::fprintf(stderr, "GPIB library %s could not be loaded: %s\n", path, dlerror());
+        std::fprintf(stderr, "GPIB library %s could not be loaded: %s\n", path, why);
       }
       Fail(ENOENT);
       return nullptr;
@@ -114,8 +119,8 @@ int32_t LibraryStatus(int32_t fallback) {
 // Calls routine r with the arguments and mirrors the returned status; a missing routine gives
 // the status word with only ERR set.
 template <class Fn, class... Args>
-int32_t CallStatus(TRoutine r, Args... args) {
-  auto fn = reinterpret_cast<Fn>(Routine(r));
+int32_t CallStatus(TRoutine r, TTellMissing tell, Args... args) {
+  auto fn = reinterpret_cast<Fn>(Routine(r, tell));
   if (fn == nullptr) return kGpibErr;
   const int32_t status = fn(args...);
   Mirror(status);
@@ -125,7 +130,11 @@ int32_t CallStatus(TRoutine r, Args... args) {
 }  // namespace
 
 int32_t GpibConfig(int32_t board, int32_t option, int32_t value) {
-  return CallStatus<ConfigFn>(RoutineConfig, board, option, value);
+  return CallStatus<ConfigFn>(RoutineConfig, TTellMissing::Yes, board, option, value);
+}
+
+int32_t GpibConfigAtStart(int32_t board, int32_t option, int32_t value) {
+  return CallStatus<ConfigFn>(RoutineConfig, TTellMissing::No, board, option, value);
 }
 
 int32_t GpibDev(int32_t board, int32_t pad, int32_t sad, int32_t timeout, int32_t eoi, int32_t eos) {
@@ -136,17 +145,21 @@ int32_t GpibDev(int32_t board, int32_t pad, int32_t sad, int32_t timeout, int32_
   return ud;
 }
 
-int32_t GpibOnl(int32_t ud, int32_t online) { return CallStatus<OnlFn>(RoutineOnl, ud, online); }
+int32_t GpibOnl(int32_t ud, int32_t online) {
+  return CallStatus<OnlFn>(RoutineOnl, TTellMissing::Yes, ud, online);
+}
 
 int32_t GpibRd(int32_t ud, void* buffer, long count) {
-  return CallStatus<ReadFn>(RoutineRd, ud, buffer, count);
+  return CallStatus<ReadFn>(RoutineRd, TTellMissing::Yes, ud, buffer, count);
 }
 
 int32_t GpibWrt(int32_t ud, const void* buffer, long count) {
-  return CallStatus<WriteFn>(RoutineWrt, ud, buffer, count);
+  return CallStatus<WriteFn>(RoutineWrt, TTellMissing::Yes, ud, buffer, count);
 }
 
-int32_t GpibTmo(int32_t ud, int32_t code) { return CallStatus<TmoFn>(RoutineTmo, ud, code); }
+int32_t GpibTmo(int32_t ud, int32_t code) {
+  return CallStatus<TmoFn>(RoutineTmo, TTellMissing::Yes, ud, code);
+}
 
 int32_t GpibStatus() { return MirrorStatus; }
 int32_t GpibError() { return MirrorError; }

@@ -19,6 +19,9 @@ constexpr const char* kGpibDefaultLibrary = "libgpib.so.0";
 // The calls: each returns what the routine returns (the status word; a descriptor for GpibDev)
 // and leaves the status, error and count of the call in the mirrors.
 int32_t GpibConfig(int32_t board, int32_t option, int32_t value);
+// GpibConfig for the reset every start makes: a library that is not there is not told, since
+// most machines have no GPIB; a program's first call that cannot load it tells.
+int32_t GpibConfigAtStart(int32_t board, int32_t option, int32_t value);
 int32_t GpibDev(int32_t board, int32_t pad, int32_t sad, int32_t timeout, int32_t eoi, int32_t eos);
 int32_t GpibOnl(int32_t ud, int32_t online);
 int32_t GpibRd(int32_t ud, void* buffer, long count);

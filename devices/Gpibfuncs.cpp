@@ -57,10 +57,18 @@ std::string ReadText(int32_t ud, long count) {
 
 }  // namespace
 
-void ResetGpibDevices() {
+namespace {
+
+void ResetGpibDevicesWith(int32_t (*config)(int32_t board, int32_t option, int32_t value)) {
   std::fill(std::begin(GpibDevices), std::end(GpibDevices), -1);
-  GpibConfig(GpibBoardIndex, kAutoPollOption, 0);
+  config(GpibBoardIndex, kAutoPollOption, 0);
 }
+
+}  // namespace
+
+void StartGpibDevices() { ResetGpibDevicesWith(GpibConfigAtStart); }
+
+void ResetGpibDevices() { ResetGpibDevicesWith(GpibConfig); }
 
 void CloseGpibDevices() { Descriptors.CloseAll(); }
 
@@ -238,6 +246,6 @@ constexpr TCommRow kGpibRows[] = {
 
 }  // namespace
 
-const TCommFamily GpibFamily = {.Rows = kGpibRows, .StartUp = ResetGpibDevices, .ShutDown = CloseGpibDevices};
+const TCommFamily GpibFamily = {.Rows = kGpibRows, .StartUp = StartGpibDevices, .ShutDown = CloseGpibDevices};
 
 }  // namespace TolvoParser

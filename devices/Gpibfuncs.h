@@ -11,9 +11,11 @@
 
 namespace TolvoParser {
 
-// Forgets every descriptor and switches automatic serial polling off on the active board; this is
-// the process's first driver call, at start-up.
+// Forgets every descriptor and switches automatic serial polling off on the active board.
 void ResetGpibDevices();
+// The same at start-up, the process's first driver call, which every machine makes: a missing
+// library is told by the first call of a program instead.
+void StartGpibDevices();
 // Takes every open device off line and forgets it.
 void CloseGpibDevices();
 // Opens the device at primary address pad (0..255) on the active board unless it is open; a

@@ -16,7 +16,8 @@ namespace usergui {
 
 enum class TLoadStatus {
   Loaded,       // the file's objects are in the list
-  ReadFailed,   // the file could not be read: the list stays empty (a new design in the editor)
+  ReadFailed,   // the file could not be read: the list stays empty (the editor starts a new
+                // design for a missing file and refuses an existing one, a FIFO say)
   TooManyRows,  // refused: the list stays empty
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QUrl>
@@ -201,9 +202,24 @@ void TMainForm::CreateActions() {
   ActUserManual = new QAction("&User Manual...", this);
   ActUserManual->setObjectName("Action1");
   SetHint(ActUserManual, "Display the PDF-Manual");
-  connect(ActUserManual, &QAction::triggered, this, [] {
-    // Resolved against the current folder; a missing manual or viewer is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath("numbrix.pdf")));
+  connect(ActUserManual, &QAction::triggered, this, [this] {
+    // Looked for in the current folder. The manual does not come with the program, and a
+    // desktop may have no viewer for it: either is said, never passed over as if shown.
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    const QString path = QDir::current().absoluteFilePath(kManualFile);
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!QFileInfo(path).isFile()) {
+      Ask(QMessageBox::Warning, kProgramTitle,
+          QString("The user manual \"%1\" was not found in the folder \"%2\", where it is looked "
+                  "for. The manual is not included with the program.")
+              .arg(QString(kManualFile), folder),
+          QMessageBox::Ok);
+    } else if (!(OpenDocumentHook ? OpenDocumentHook(url) : QDesktopServices::openUrl(url))) {
+      Ask(QMessageBox::Warning, kProgramTitle,
+          QString("No program was found that opens the user manual \"%1\".")
+              .arg(QDir::toNativeSeparators(path)),
+          QMessageBox::Ok);
+    }
   });
   help->addAction(ActUserManual);
 

@@ -21,6 +21,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QUrl;
 class TDebugForm;
 class TEditPanel;
 class TGraphicForm;
@@ -35,6 +36,8 @@ class TImageViewForm;
 
 // The program's name: the main window's caption and the caption of its messages.
 inline constexpr const char* kProgramTitle = "The Tessivane Calculator";
+// The user manual that Help opens, a PDF file in the current folder.
+inline constexpr const char* kManualFile = "numbrix.pdf";
 
 // The parser class of the main window's two parsers.
 using TShellParser = TolvoParser::TGUIParser;
@@ -119,6 +122,9 @@ class TMainForm : public QMainWindow {
   std::function<QString()> OpenDialogHook;
   std::function<QString()> SaveDialogHook;
   std::function<QString()> GuiDialogHook;
+  // Opens a document with the desktop's program for it (empty: the desktop itself); false
+  // when no program could be started.
+  std::function<bool(const QUrl&)> OpenDocumentHook;
   // Called with each new GUI editor before it asks for its file (tests set its hooks).
   std::function<void(TUserForm*)> NewGuiEditorHook;
 

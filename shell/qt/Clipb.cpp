@@ -44,7 +44,7 @@ TClipbForm::TClipbForm(QWidget* parent) : QDialog(parent) {
 
 namespace {
 
-// The screen's size in pixels and in millimetres.
+// The screen's size in its own pixels and in millimetres.
 struct TScreenSize {
   QSize Pixels;
   QSizeF Mm;
@@ -52,7 +52,11 @@ struct TScreenSize {
 
 TScreenSize ScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  TScreenSize size{screen ? screen->geometry().size() : QSize(),
+  // Qt's geometry counts pixels of the scaled desktop (QT_SCALE_FACTOR, a font DPI or the
+  // system's scale); times the device pixel ratio they are the screen's own again.
+  TScreenSize size{screen ? (QSizeF(screen->geometry().size()) * screen->devicePixelRatio())
+                                .toSize()
+                          : QSize(),
                    screen ? screen->physicalSize() : QSizeF()};
   // No size reported: 96 pixels per inch.
   if (size.Mm.width() <= 0 || size.Mm.height() <= 0) size = {QSize(96, 96), QSizeF(25.4, 25.4)};
@@ -95,7 +99,11 @@ bool TClipbForm::CopyGraphic(int& width, int& height, const DrawFunc& draw, bool
     generator.setTitle("Calculator Plot");
     draw(&generator, pixels.width(), pixels.height());
   }
+  // The image has the SVG's resolution: fonts in points become as many pixels in both.
   QImage image(pixels, QImage::Format_RGB32);
+  const int dotsPerMeter = qRound(DotsPerInch() / 0.0254);
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
   image.fill(Qt::white);
   draw(&image, pixels.width(), pixels.height());
   auto* mime = new QMimeData;

@@ -35,9 +35,11 @@ class TClipbForm : public QDialog {
   // The picture recorded at that size; pixelsOut receives the size in pixels.
   static QPicture CreatePicture(int width, int height, const DrawFunc& draw, bool inPixels,
                                 QSize* pixelsOut = nullptr);
-  // Millimetres to pixels of the screen (truncating), as the screen reports its size.
+  // Millimetres to the screen's own pixels (truncating), as the screen reports its size: a
+  // scaled desktop's pixels are the device's pixels.
   static QSize PixelsOf(int widthMm, int heightMm);
-  // The screen's pixels per inch across, as the screen reports its size.
+  // The screen's own pixels per inch across, as the screen reports its size; the copied SVG and
+  // PNG declare it, so a font's points are as many pixels in both.
   static int DotsPerInch();
 
  private:

@@ -290,6 +290,28 @@ TEST(GpibWithoutLibrary, EveryCallFailsQuietlyWithOneLineOnStandardError) {
   EXPECT_NE(errors[0].find("/nonexistent/libgpib.so.0"), std::string::npos);
 }
 
+// The start-up reset runs on every machine: only a program's own GPIB call tells that the
+// library is missing, once, whichever call it is.
+TEST(GpibWithoutLibrary, StartsSilentlyAndTheFirstCallOfAProgramTellsOnce) {
+  struct Case {
+    const char* program;
+    const char* result;
+    size_t lines;  // on standard error
+  } cases[] = {
+      {"1", "1", 0},
+      {"gpibsta()", "32768", 0},  // the start-up's status, no driver call
+      {"gpibboard(1)", "0", 1},
+      {"gpibreadln(5), gpibprintln(5;'X')", "0", 1},
+      {"gpibboard(0), gpibboard(1), gpibread(5;3), gpibtimeout(5;13)", "0", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TGpibRun run = RunGpib(c.program, "", "/nonexistent/libgpib.so.0");
+    EXPECT_EQ(run.Result(), c.result);
+    EXPECT_EQ(Lines(run.Errors).size(), c.lines) << run.Errors;
+  }
+}
+
 TEST(GpibWithoutLibrary, AMissingRoutineFailsOnlyItsOwnCalls) {
   TGpibRun run = RunGpib("println(gpibtimeout(5;13)), println(gpibsta()), println(gpiberr()), gpibprintln(5;'X')",
                          "", GPIB_STANDIN_NOIBTMO_PATH);

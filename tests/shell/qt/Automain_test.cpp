@@ -573,6 +573,47 @@ TEST_F(MainWindowTest, AboutShowsTheBuildsVersion) {
   EXPECT_EQ(VersionLabelText({"?", ""}), "Version ?");
 }
 
+// The manual is looked for in the current folder. Whatever stops it from showing is said in a
+// message naming the file and the folder; one that opens says nothing.
+TEST_F(MainWindowTest, UserManualSaysWhyItDoesNotShow) {
+  struct TBackHome {
+    QString Home = QDir::currentPath();
+    ~TBackHome() { QDir::setCurrent(Home); }
+  } backHome;
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  const QString manual = Path("numbrix.pdf");
+  QList<QUrl> opened;
+  bool opens = true;
+  form_->OpenDocumentHook = [&](const QUrl& url) {
+    opened << url;
+    return opens;
+  };
+  struct Case {
+    const char* name;
+    bool present;  // the manual in the current folder
+    bool opens;    // a program opens it
+    QStringList said;
+  } cases[] = {
+      {"missing", false, true,
+       {"\"numbrix.pdf\"", QDir::toNativeSeparators(dir_.path()), "not included"}},
+      {"no viewer", true, false, {QDir::toNativeSeparators(manual), "No program"}},
+      {"shown", true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked_.clear();
+    opened.clear();
+    opens = c.opens;
+    if (c.present) WriteBytes(manual, "%PDF-1.4\n");
+    form_->ActUserManual->trigger();
+    EXPECT_EQ(opened, c.present ? QList<QUrl>{QUrl::fromLocalFile(manual)} : QList<QUrl>{});
+    ASSERT_EQ(asked_.size(), c.said.isEmpty() ? 0u : 1u);
+    for (const QString& part : c.said) {
+      EXPECT_TRUE(asked_[0].Text.contains(part)) << asked_[0].Text.toStdString();
+    }
+  }
+}
+
 TEST_F(MainWindowTest, RegistersTheDocumentTypeWithTheDesktop) {
   QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   QByteArray entry = ReadBytes(data + "/applications/tessivane-calc.desktop");

@@ -14,10 +14,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -259,13 +262,25 @@ TEST_F(GraphFormTest, CopyAsksAgainForBadSizesThenPutsSvgAndPng) {
   EXPECT_FALSE(form_.PanelAt(0)->Title().has_value());
 }
 
-// The SVG on the clipboard declares the millimetres asked, to less than one pixel of the screen
-// (the pixels are the millimetres truncated), while its pixels stay those the size gives.
-TEST_F(GraphFormTest, CopiedSvgDeclaresTheMillimetresAsked) {
-  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 4, 9}));
+// A copied SVG declares the millimetres asked, to less than one of the screen's own pixels (the
+// pixels are the millimetres truncated), while its pixels stay those the size gives.
+void ExpectSvgDeclares(const QString& svg, QSize mm) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
-  const double pixelMm = screen->physicalSize().width() / screen->geometry().width();
+  const double pixelMm = screen->physicalSize().width() /
+                         (screen->geometry().width() * screen->devicePixelRatio());
+  const QRegularExpressionMatch root = QRegularExpression(
+      R"re(<svg width="([0-9.]+)mm" height="([0-9.]+)mm"\s+viewBox="0 0 (\d+) (\d+)")re")
+      .match(svg);
+  ASSERT_TRUE(root.hasMatch()) << svg.left(300).toStdString();
+  EXPECT_NEAR(root.captured(1).toDouble(), mm.width(), pixelMm);
+  EXPECT_NEAR(root.captured(2).toDouble(), mm.height(), pixelMm);
+  EXPECT_EQ(QSize(root.captured(3).toInt(), root.captured(4).toInt()),
+            TClipbForm::PixelsOf(mm.width(), mm.height()));
+}
+
+TEST_F(GraphFormTest, CopiedSvgDeclaresTheMillimetresAsked) {
+  Post(UM_PLOT_ADDCURVE, 0, 0, Curve(0, 0, {1, 4, 9}));
   TClipbForm* dialog = form_.ClipbForm;
   const QSize cases[] = {{100, 75}, {50, 40}, {297, 210}};
   for (const QSize& asked : cases) {
@@ -275,17 +290,86 @@ TEST_F(GraphFormTest, CopiedSvgDeclaresTheMillimetresAsked) {
     ASSERT_TRUE(dialog->CopyGraphic(
         w, h, [&](QPaintDevice* d, int pw, int ph) { form_.PanelAt(0)->RenderTo(d, pw, ph); },
         false));
-    const QByteArray svg = QGuiApplication::clipboard()->mimeData()->data("image/svg+xml");
-    const QRegularExpressionMatch root = QRegularExpression(
-        R"re(<svg width="([0-9.]+)mm" height="([0-9.]+)mm"\s+viewBox="0 0 (\d+) (\d+)")re")
-        .match(QString::fromUtf8(svg));
-    ASSERT_TRUE(root.hasMatch()) << svg.left(300).toStdString();
-    EXPECT_NEAR(root.captured(1).toDouble(), asked.width(), pixelMm);
-    EXPECT_NEAR(root.captured(2).toDouble(), asked.height(), pixelMm);
-    const QSize pixels = TClipbForm::PixelsOf(asked.width(), asked.height());
-    EXPECT_EQ(QSize(root.captured(3).toInt(), root.captured(4).toInt()), pixels);
+    ExpectSvgDeclares(
+        QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data("image/svg+xml")), asked);
     EXPECT_EQ(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(),
-              pixels);
+              TClipbForm::PixelsOf(asked.width(), asked.height()));
+  }
+}
+
+// What plotcopy put on the clipboard on a desktop scaled by the variable: empty when it failed.
+struct TScaledCopy {
+  QString Svg;
+  QImage Png;
+};
+
+TScaledCopy CopyOnScaledDesktop(const QString& variable, const QString& value) {
+  QTemporaryDir dir;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* scale : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS"}) {
+    env.remove(scale);
+  }
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert(variable, value);
+  QProcess copy;
+  copy.setProcessEnvironment(env);
+  copy.start(PLOTCOPY_PATH, {dir.path()});
+  TScaledCopy result;
+  if (!copy.waitForFinished(30000) || copy.exitStatus() != QProcess::NormalExit ||
+      copy.exitCode() != 0) {
+    return result;
+  }
+  QFile svg(dir.filePath("plot.svg"));
+  if (svg.open(QIODevice::ReadOnly)) result.Svg = QString::fromUtf8(svg.readAll());
+  result.Png.load(dir.filePath("plot.png"));
+  return result;
+}
+
+// The height in pixels of the ink of the title, the text centred above the plot's frame (the
+// first row that is mostly dark); 0 when there is none.
+int TitleHeight(const QImage& picture) {
+  const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+  auto dark = [&](int x, int y) { return qGray(gray.pixel(x, y)) < 128; };
+  int frameTop = 0;
+  for (; frameTop < gray.height(); ++frameTop) {
+    int count = 0;
+    for (int x = 0; x < gray.width(); ++x) count += dark(x, frameTop);
+    if (count > gray.width() / 2) break;
+  }
+  int top = -1, bottom = -1;
+  for (int y = 0; y < frameTop; ++y) {
+    for (int x = gray.width() / 3; x < 2 * gray.width() / 3; ++x) {
+      if (!dark(x, y)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// A plot copied on a scaled desktop keeps the millimetres asked in the screen's own pixels, the
+// same at every scale, and its text is as large in the SVG as in the PNG.
+TEST(PlotCopyOnAScaledDesktop, KeepsTheMillimetresAndTheTextSize) {
+  const QSize pixels = TClipbForm::PixelsOf(100, 75);
+  const std::pair<const char*, const char*> scales[] = {
+      {"QT_SCALE_FACTOR", "1"}, {"QT_SCALE_FACTOR", "1.5"}, {"QT_SCALE_FACTOR", "2"},
+      {"QT_FONT_DPI", "150"}};
+  for (const auto& [variable, value] : scales) {
+    SCOPED_TRACE(std::string(variable) + "=" + value);
+    const TScaledCopy copy = CopyOnScaledDesktop(variable, value);
+    ASSERT_FALSE(copy.Png.isNull());
+    EXPECT_EQ(copy.Png.size(), pixels);
+    ExpectSvgDeclares(copy.Svg, QSize(100, 75));
+    // The SVG drawn at the PNG's pixels shows its text as high as the PNG's.
+    QImage drawn(copy.Png.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QSvgRenderer svg(copy.Svg.toUtf8());
+    QPainter painter(&drawn);
+    svg.render(&painter);
+    painter.end();
+    const int pngTitle = TitleHeight(copy.Png);
+    EXPECT_GT(pngTitle, 3);
+    EXPECT_NEAR(TitleHeight(drawn), pngTitle, 1);
   }
 }
 
