@@ -1,5 +1,7 @@
 #include "interpreter/Sharedtext.h"
 
+#include <algorithm>
+
 #include "platform/Convert.h"
 #include "platform/Memorybudget.h"
 
@@ -52,36 +54,35 @@ double TSharedText::ToNumber() const {
   return Block->Number;
 }
 
+uint64_t TSharedText::AppendBytes(size_t more) const {
+  if (more == 0) return 0;
+  const uint64_t after = uint64_t{str().size()} + more;
+  if (Block == nullptr) return after <= kInline ? 0 : after;
+  const bool own = Block->Refs.load(std::memory_order_acquire) == 1;
+  return own && after <= Block->Text.capacity() ? 0 : after;
+}
+
 void TSharedText::Append(std::string_view more) {
   if (more.empty()) return;
-  if (Block == nullptr) {
-    if (Small.size() + more.size() <= kInline) {
-      Small.append(more);
-      return;
-    }
-    std::string text;
-    text.reserve(Small.size() + more.size());
-    text.append(Small).append(more);
-    Assign(std::move(text));
+  if (Block == nullptr && Small.size() + more.size() <= kInline) {
+    Small.append(more);
     return;
   }
-  std::string& before = Block->Text;
-  if (before.size() + more.size() <= before.capacity() &&
-      Block->Refs.load(std::memory_order_acquire) == 1) {
+  if (AppendBytes(more.size()) == 0) {
     // Room in a block of its own: nothing moves, so more may even be a view of this text, and the
     // charge stays as it is.
-    before.append(more);
+    Block->Text.append(more);
     Block->NumberRead = false;
     return;
   }
-  if (more.data() >= before.data() && more.data() <= before.data() + before.size()) {
-    // Appending the text to itself: the view would move with a new block.
-    const std::string copy(more);
-    Writable().append(copy);
-  } else {
-    Writable().append(more);
-  }
-  Recharge(Block);
+  // A new block, built beside the old one, which more may lie in and another text may share.
+  const std::string& before = str();
+  const size_t size = before.size() + more.size();
+  const uint64_t doubled = 2 * uint64_t{before.capacity()};
+  std::string text;
+  text.reserve(std::max<uint64_t>(size, std::min(doubled, platform::MemoryRoom())));
+  text.append(before).append(more);
+  Assign(std::move(text));
 }
 
 std::string TSharedText::Take() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,8 +65,12 @@ class TSharedText {
     if (Block != nullptr) Release();
     Small.clear();
   }
-  // Appends in place when no other text shares the block; more may be a view of this text.
+  // Appends in place when no other text shares the block and it has room; more may be a view of
+  // this text. A new block gets twice the old one's room where the memory budget has it, so
+  // that appending piece by piece copies each character only a few times.
   void Append(std::string_view more);
+  // The bytes a new block for Append(more) takes at least: 0 when it appends in place.
+  uint64_t AppendBytes(size_t more) const;
   // The characters, moved out when no other text shares them; this text is left empty.
   std::string Take();
   void swap(TSharedText& other) noexcept {

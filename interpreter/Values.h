@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpreter/Sharedtext.h"
@@ -56,6 +57,12 @@ class TReturnValue {
   // The value as a number: the text read by the program's text-to-number rule when it is a text.
   double AsNumber() const;
   std::string GetString() const;
+  // The value as a text without copying a text; a number's text is written into scratch.
+  std::string_view ViewText(std::string& scratch) const {
+    if (IsString) return Text.str();
+    scratch = GetString();
+    return scratch;
+  }
 };
 
 // What the run state needs of the debugger window: its breakpoints. Its messages go to the
@@ -151,5 +158,13 @@ class TCalcInfo {
  private:
   void StopIfWanted(TParserAtom* atom, TReturnValue* value);
 };
+
+// Every node that makes a text asks the memory budget before it builds it, with the new text's
+// size worked out in 64 bits: false, with the run failed by "<who>: Result too large", when the
+// text would not fit beside what the run holds. False without a word once the run has failed.
+bool TextFits(TCalcInfo* info, uint64_t size, const char* who);
+// a followed by b as the value, built at its size once TextFits allows it; false when not.
+bool JoinTexts(TCalcInfo* info, std::string_view a, std::string_view b, const char* who,
+               TReturnValue* result);
 
 }  // namespace TolvoParser
