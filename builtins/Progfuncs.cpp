@@ -13,7 +13,7 @@ namespace {
 // condition is evaluated skips it, and the skipped condition must not end the loop as if false.
 bool ReportStop(TCalcInfo* info) {
   if (info->Error || !info->BreakRequested.load(std::memory_order_relaxed)) return false;
-  info->SetError("Stopped");
+  info->ReportBreak("Stopped");
   return true;
 }
 

@@ -40,6 +40,7 @@ TCalcInfo::~TCalcInfo() { delete Breakpoints; }
 
 void TCalcInfo::ResetRun() {
   Error = false;
+  BreakReported = false;
   BreakRequested = false;
   ErrorText.clear();
   BreakEvent.Reset();

@@ -116,6 +116,7 @@ class TCalcInfo {
 
   std::string ErrorText;
   bool Error = false;
+  bool BreakReported = false;  // the error is a break's report (ReportBreak)
   std::atomic<bool> BreakRequested{false};
   std::atomic<bool> SingleStep{false};
   platform::Event BreakEvent{platform::Event::Mode::Manual};
@@ -131,10 +132,14 @@ class TCalcInfo {
   int64_t MaxFrameBytes = kMaxFrameBytes;
 
   void ResetRun();
-  void SetErrorFlag(bool flag) { Error = flag; }
+  void SetErrorFlag(bool flag) {
+    Error = flag;
+    BreakReported = false;
+  }
   void SetError(std::string message) {
     Error = true;
     ErrorText = std::move(message);
+    BreakReported = false;
   }
   // A built-in's guard in one line: raises the run error message when failed holds, and tells
   // whether it did.   if (info->FailIf(data == nullptr, "Name: Array expected")) return;
@@ -145,6 +150,12 @@ class TCalcInfo {
   bool FailIf(bool failed, std::string message) {
     if (failed) SetError(std::move(message));
     return failed;
+  }
+  // A loop, a sequence or a wait that a break ended says so ("Stopped", "Breaked"); such an error
+  // is the break's, not a failure of the node that reports it.
+  void ReportBreak(const char* message) {
+    SetError(message);
+    BreakReported = true;
   }
   void RequestBreak();
   void SetDebugForm(TDebugWindowLink* form);
