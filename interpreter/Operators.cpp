@@ -218,7 +218,8 @@ class TCompoundEq : public TEq {
       if (!entry->IsString) return false;
       // A text that would pass the memory budget is refused before it is built; the variable
       // stays as it was.
-      if (!TextFits(info, entry->Text.AppendBytes(right.Text.size()), Name)) return true;
+      const uint64_t bytes = entry->Text.AppendBytes(right.Text.size());
+      if (bytes != 0 && !TextFits(info, bytes, Name)) return true;
       // right holds the old text (shared or copied), so t += t appends it once.
       entry->AppendText(right.Text.str());
       if (ValueUnused) {

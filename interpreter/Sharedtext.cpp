@@ -54,35 +54,27 @@ double TSharedText::ToNumber() const {
   return Block->Number;
 }
 
-uint64_t TSharedText::AppendBytes(size_t more) const {
-  if (more == 0) return 0;
-  const uint64_t after = uint64_t{str().size()} + more;
-  if (Block == nullptr) return after <= kInline ? 0 : after;
-  const bool own = Block->Refs.load(std::memory_order_acquire) == 1;
-  return own && after <= Block->Text.capacity() ? 0 : after;
-}
-
-void TSharedText::Append(std::string_view more) {
+void TSharedText::AppendElsewhere(std::string_view more) {
   if (more.empty()) return;
-  if (Block == nullptr && Small.size() + more.size() <= kInline) {
-    Small.append(more);
-    return;
-  }
   if (AppendBytes(more.size()) == 0) {
-    // Room in a block of its own: nothing moves, so more may even be a view of this text, and the
-    // charge stays as it is.
-    Block->Text.append(more);
-    Block->NumberRead = false;
+    Small.append(more);  // fits inline
     return;
   }
-  // A new block, built beside the old one, which more may lie in and another text may share.
+  // New room, filled beside the old, which more may lie in and another text may share.
   const std::string& before = str();
   const size_t size = before.size() + more.size();
   const uint64_t doubled = 2 * uint64_t{before.capacity()};
   std::string text;
   text.reserve(std::max<uint64_t>(size, std::min(doubled, platform::MemoryRoom())));
   text.append(before).append(more);
-  Assign(std::move(text));
+  if (Block == nullptr || Shared()) {
+    Assign(std::move(text));
+    return;
+  }
+  // A block of its own keeps serving; its old room goes with text.
+  Block->Text.swap(text);
+  Block->NumberRead = false;
+  Recharge(Block);
 }
 
 std::string TSharedText::Take() {
