@@ -249,13 +249,12 @@ MatchResult MatchPattern::Search(std::string_view fullText) const {
   return result;
 }
 
-std::string MatchText(std::string_view text, std::string_view pattern) {
+std::string_view MatchText(std::string_view text, std::string_view pattern) {
   const std::string_view s = UpToZero(text);
   const MatchResult r = MatchPattern(pattern).Search(s);
   if (r.length <= 0 || r.position < 0) return {};
   const size_t pos = static_cast<size_t>(r.position);
-  return std::string(
-      s.substr(pos, std::min<size_t>(static_cast<size_t>(r.length), s.size() - pos)));
+  return s.substr(pos, std::min<size_t>(static_cast<size_t>(r.length), s.size() - pos));
 }
 
 }  // namespace TolvoParser

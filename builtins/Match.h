@@ -52,8 +52,8 @@ class MatchPattern {
   bool valid_ = false;
 };
 
-// What `match` returns: the matched part of text, cut at its end; empty when nothing matched or
-// the match has length 0 (both texts end at their first zero byte).
-std::string MatchText(std::string_view text, std::string_view pattern);
+// What `match` returns: the matched part of text (a view into it), cut at its end; empty when
+// nothing matched or the match has length 0 (both texts end at their first zero byte).
+std::string_view MatchText(std::string_view text, std::string_view pattern);
 
 }  // namespace TolvoParser

@@ -11,16 +11,22 @@ namespace {
 // A loop ends with "Stopped" when a break is pending and nothing has failed yet. Loops test this
 // at the top of every pass and again right after the condition: a break that lands while the
 // condition is evaluated skips it, and the skipped condition must not end the loop as if false.
-bool ReportStop(TCalcInfo* info) {
+// Inlined into every pass as two loads; the report itself is kept apart, so that the pass stays
+// small enough to inline.
+[[gnu::noinline, gnu::cold]] void ReportStopNow(TCalcInfo* info) { info->ReportBreak("Stopped"); }
+[[gnu::always_inline]] inline bool ReportStop(TCalcInfo* info) {
   if (info->Error || !info->BreakRequested.load(std::memory_order_relaxed)) return false;
-  info->SetError("Stopped");
+  ReportStopNow(info);
   return true;
 }
 
 // One pass of a loop: the break test, the condition into value and then the body into the loop's
 // result. False when the loop ends here. The condition is compared with 0 as it is, untruncated.
-bool LoopPass(TParserAtom* condition, TParserAtom* body, TCalcInfo* info, TReturnValue* result,
-              TReturnValue& value) {
+// Always inlined into the loops: a call per pass costs as much as a condition read in place, and
+// -O3 builds would otherwise keep it apart.
+[[gnu::always_inline]] inline bool LoopPass(TParserAtom* condition, TParserAtom* body,
+                                            TCalcInfo* info, TReturnValue* result,
+                                            TReturnValue& value) {
   if (ReportStop(info)) return false;
   double x;
   if (!info->Error && LeavesInPlace(info) && ReadNumberInPlace(condition, x)) {

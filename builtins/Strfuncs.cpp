@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "builtins/Argnodes.h"
 #include "builtins/Match.h"
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
-#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -30,6 +30,8 @@ std::string ZeroPadded(std::string text) {
 // about 1,100, and ten million characters of padding build in milliseconds; beyond that a width
 // is a slip that would take gigabytes and seconds that no break reaches.
 constexpr int64_t kMaxFormatLength = 10'000'000;
+// Room for a number's own digits at the largest precision FormatNumber writes out itself.
+constexpr size_t kNumberDigits = 1600;
 
 // False, with the built-in's message unless an argument failed before, when minlen or the
 // precision (negative: the default) asks for a longer text.
@@ -44,6 +46,23 @@ bool FormatFits(TCalcInfo* info, const char* name, const char* precisionName, in
   return wrong == nullptr;
 }
 
+// The most characters FormatNumber writes for minlen and precision.
+uint64_t FormattedLength(int32_t minlen, int32_t precision) {
+  return std::max<uint64_t>(std::abs(int64_t{minlen}), kNumberDigits + std::max(precision, 0));
+}
+
+// Counts the matches of search from left to right, none overlapping; search is not empty. A
+// single character is counted without a call per match.
+uint64_t CountMatches(std::string_view text, std::string_view search) {
+  if (search.size() == 1) return static_cast<uint64_t>(std::count(text.begin(), text.end(), search[0]));
+  uint64_t count = 0;
+  for (size_t p = text.find(search); p != std::string_view::npos;
+       p = text.find(search, p + search.size())) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---- Text routines ----
@@ -54,7 +73,7 @@ std::string FormatNumber(double value, int minlen, int precision, bool fixed) {
   // drops such zeros, the fixed form gets them appended. So a huge precision needs no huge buffer.
   constexpr int kMaxGeneralPrecision = 800;
   constexpr int kMaxFixedPrecision = 1100;
-  char buffer[1600];
+  char buffer[kNumberDigits];
   std::to_chars_result written;
   size_t extraZeros = 0;
   if (fixed) {
@@ -81,29 +100,37 @@ std::string FormatNumber(double value, int minlen, int precision, bool fixed) {
   return text;
 }
 
-int ReplaceAll(std::string& text, std::string_view search, std::string_view insert,
-               size_t maxSize) {
+TReplaceSize MeasureReplaceAll(std::string_view text, std::string_view search,
+                               std::string_view insert) {
   // An empty search text would match at the same place forever.
-  if (search.empty()) return 0;
-  std::string out;
-  int count = 0;
-  size_t from = 0;
-  for (;;) {
-    const size_t p = text.find(search, from);
-    if (p == std::string::npos) break;
-    // Short texts may make a huge one (each of many matches replaced by a long text): it stops
-    // at the cap, before it is built.
-    if (out.size() + (p - from) + insert.size() > maxSize) return -1;
-    out.append(text, from, p - from);
-    out.append(insert);
-    from = p + search.size();
-    ++count;
+  if (search.empty()) return {0, text.size()};
+  const uint64_t count = CountMatches(text, search);
+  // The matches lie in the text, so only the inserted bytes can pass 64 bits: then the size is
+  // the largest there is, which no budget holds.
+  uint64_t inserted;
+  if (__builtin_mul_overflow(count, uint64_t{insert.size()}, &inserted)) {
+    return {count, std::numeric_limits<uint64_t>::max()};
   }
-  if (count == 0) return 0;
-  if (out.size() + (text.size() - from) > maxSize) return -1;
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
-  return count;
+  const uint64_t kept = text.size() - count * search.size();
+  return {count, kept > std::numeric_limits<uint64_t>::max() - inserted
+                     ? std::numeric_limits<uint64_t>::max()
+                     : kept + inserted};
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view insert,
+                       uint64_t size) {
+  std::string out;
+  out.reserve(size);
+  size_t from = 0;
+  if (!search.empty()) {
+    for (size_t p = text.find(search); p != std::string_view::npos;
+         p = text.find(search, from)) {
+      out.append(text, from, p - from).append(insert);
+      from = p + search.size();
+    }
+  }
+  out.append(text, from);
+  return out;
 }
 
 int CompareBytes(std::string_view a, std::string_view b) {
@@ -152,42 +179,55 @@ void THexDez::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TString::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  result->SetString(ArgValues[0].GetString());
+  // A text is shared, not copied; a number's text is short.
+  if (ArgValues[0].IsString) {
+    result->SetString(ArgValues[0].Text);
+  } else {
+    result->SetString(ArgValues[0].GetString());
+  }
+}
+
+void TNumberText::EvaluateAs(TCalcInfo* info, TReturnValue* result, const TForm& form) {
+  TFunction::Evaluate(info, result);
+  const int32_t minlen = IntArg(1), precision = IntArg(2);
+  if (!FormatFits(info, form.Name, form.PrecisionName, minlen, precision)) return;
+  if (!TextFits(info, FormattedLength(minlen, precision), form.Name)) return;
+  std::string text = FormatNumber(Arg(0), minlen, precision, form.Fixed);
+  result->SetString(form.ZeroPadded ? ZeroPadded(std::move(text)) : std::move(text));
 }
 
 void TStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (!FormatFits(info, "str", "digits", IntArg(1), IntArg(2))) return;
-  result->SetString(FormatNumber(Arg(0), IntArg(1), IntArg(2), false));
+  EvaluateAs(info, result, {.Name = "str", .PrecisionName = "digits"});
 }
 
 void TStrZero::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (!FormatFits(info, "strzero", "decimals", IntArg(1), IntArg(2))) return;
-  result->SetString(ZeroPadded(FormatNumber(Arg(0), IntArg(1), IntArg(2), true)));
+  EvaluateAs(info, result,
+             {.Name = "strzero", .PrecisionName = "decimals", .Fixed = true, .ZeroPadded = true});
 }
 
 void TStrBlank::Evaluate(TCalcInfo* info, TReturnValue* result) {
-  TFunction::Evaluate(info, result);
-  if (!FormatFits(info, "strblank", "decimals", IntArg(1), IntArg(2))) return;
-  result->SetString(FormatNumber(Arg(0), IntArg(1), IntArg(2), true));
+  EvaluateAs(info, result, {.Name = "strblank", .PrecisionName = "decimals", .Fixed = true});
 }
 
 void TSubStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  const std::string text = ArgValues[0].GetString();
+  std::string scratch;
+  const std::string_view text = ArgValues[0].ViewText(scratch);
   const int32_t idx = IntArg(1);
   const int32_t len = IntArg(2);
   if (idx < 0 || static_cast<size_t>(idx) > text.size()) {
     result->SetString(std::string());
     return;
   }
-  result->SetString(len < 0 ? text.substr(idx) : text.substr(idx, static_cast<size_t>(len)));
+  const std::string_view part = len < 0 ? text.substr(idx) : text.substr(idx, static_cast<size_t>(len));
+  if (TextFits(info, part.size(), "substr")) result->SetString(std::string(part));
 }
 
 void TConcat::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  result->SetString(ArgValues[0].GetString() + ArgValues[1].GetString());
+  std::string scratch[2];
+  JoinTexts(info, ArgValues[0].ViewText(scratch[0]), ArgValues[1].ViewText(scratch[1]), "concat",
+            result);
 }
 
 void TFindStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
@@ -203,13 +243,23 @@ void TReplace::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // After a failed argument the values may be left from an earlier call: storing a text made from
   // them would change the variable with data that never belonged to it.
   if (RunStopped(info)) return;
-  std::string text = ArgValues[0].GetString();
-  const int count = ReplaceAll(text, ArgValues[1].GetString(), ArgValues[2].GetString(),
-                               platform::MemoryRoom());
-  if (info->FailIf(count < 0, "replace: Result too large")) return;
-  // Stored on every call, so a number becomes its text even when nothing was replaced.
-  static_cast<TOperand*>(Args[0])->SetString(TSharedText(std::move(text)), info);
-  result->SetNumber(count);
+  std::string scratch[3];
+  const std::string_view text = ArgValues[0].ViewText(scratch[0]);
+  const std::string_view search = ArgValues[1].ViewText(scratch[1]);
+  const std::string_view insert = ArgValues[2].ViewText(scratch[2]);
+  // Short texts may ask for a huge one (each of many matches replaced by a long text): it is
+  // measured first and built only when the budget has room for it.
+  const TReplaceSize replaced = MeasureReplaceAll(text, search, insert);
+  TSharedText stored;
+  if (replaced.Count == 0) {
+    // Stored on every call, so a number becomes its text even when nothing was replaced.
+    stored = ArgValues[0].IsString ? ArgValues[0].Text : TSharedText(std::move(scratch[0]));
+  } else {
+    if (!TextFits(info, replaced.Size, "replace")) return;
+    stored = TSharedText(ReplaceAll(text, search, insert, replaced.Size));
+  }
+  static_cast<TOperand*>(Args[0])->SetString(std::move(stored), info);
+  result->SetNumber(static_cast<double>(replaced.Count));
 }
 
 void TAsc::Evaluate(TCalcInfo* info, TReturnValue* result) {
@@ -229,7 +279,10 @@ void TChr::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TMatch::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  result->SetString(MatchText(ArgValues[0].GetString(), ArgValues[1].GetString()));
+  std::string scratch[2];
+  const std::string_view part =
+      MatchText(ArgValues[0].ViewText(scratch[0]), ArgValues[1].ViewText(scratch[1]));
+  if (TextFits(info, part.size(), "match")) result->SetString(std::string(part));
 }
 
 double TStrCmp::Calc() { return CompareBytes(ArgValues[0].GetString(), ArgValues[1].GetString()); }

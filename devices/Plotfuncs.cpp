@@ -81,7 +81,7 @@ bool TPlot::Sample(TCalcInfo* info, TReturnValue* result, double start, double s
   double at = start;
   for (size_t i = 0; i < x.size() && !info->Error; ++i) {
     if (info->BreakRequested.load(std::memory_order_relaxed)) {
-      info->SetError("Stopped");
+      info->ReportBreak("Stopped");
       break;
     }
     if (var == nullptr || !var->SetNumber(at, info)) info->SetErrorFlag(true);

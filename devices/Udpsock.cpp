@@ -124,7 +124,7 @@ std::string WaitForDatagram(TUdpSocket& socket, int32_t handle, TCalcInfo* info)
   char buffer[kReceiveBuffer];
   const int length = socket.ReceiveDatagram(buffer, kReceiveBuffer - 1, UdpTimeouts[handle], 0,
                                             &info->BreakRequested);
-  if (length == 0 && info->BreakRequested.load()) info->SetError("Stopped");
+  if (length == 0 && info->BreakRequested.load()) info->ReportBreak("Stopped");
   return std::string(buffer, static_cast<size_t>(length));
 }
 

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pattern.starts_with('^') && r.position != 0) Fail("anchored match not at 0", pattern, text);
   }
 
-  const std::string matched = MatchText(text, pattern);
+  const std::string matched(MatchText(text, pattern));
   const std::string expected =
       r.position < 0 || r.length <= 0
           ? std::string()

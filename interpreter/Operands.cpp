@@ -221,16 +221,15 @@ TParserAtom* TOpArray::Clone(TGlobalFuncHandler* functions) {
 bool TOpArray::HasValue(TCalcInfo* info) {
   if (Entry == nullptr) return false;
   // The index runs in the run itself, so that a break, the GUI event and the debugger reach it.
-  // Only its failure is its own: an index that fails makes the element undefined, not the run.
-  const bool error = std::exchange(info->Error, false);
-  std::string errorText = std::move(info->ErrorText);
-  info->ErrorText.clear();
+  // The run is free of errors here (EvaluateAtom evaluates nothing after one), so no earlier
+  // error needs keeping. Only the index's failure is its own: an index that fails makes the
+  // element undefined, not the run, also while a break is pending; the break then ends the run
+  // as anywhere else, and what the index reported of it ("Stopped") stays.
   int i = 0;
   const bool evaluated = EvaluateIndex(info, i);
-  // A break ends the run, and what the index reported of it ("Stopped") stays.
-  if (error || !info->BreakRequested.load(std::memory_order_relaxed)) {
-    info->Error = error;
-    info->ErrorText = std::move(errorText);
+  if (info->Error && !info->BreakReported) {
+    info->SetErrorFlag(false);
+    info->ErrorText.clear();
   }
   return evaluated && ((i > 0 && i < Entry->Length) || i == 0);
 }

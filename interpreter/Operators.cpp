@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
-#include "platform/Memorybudget.h"
 
 namespace TolvoParser {
 
@@ -97,7 +97,7 @@ class TAdd : public TOpFunction {
     EvaluateAtom(Args[1], info, &right);
     if (info->Error) return;
     if (left.IsString && right.IsString) {
-      result->SetString(left.Text.str() + right.Text.str());
+      JoinTexts(info, left.Text.str(), right.Text.str(), Name, result);
     } else {
       result->SetNumber(NumberOf(left) + NumberOf(right));
     }
@@ -196,7 +196,8 @@ class TCompoundEq : public TEq {
     if (!info->Error) EvaluateAtom(Args[0], info, &left);
     if (CutShort(info)) return;
     if (kOp == '+' && right.IsString) {
-      result->SetString(left.GetString() + right.Text.str());
+      std::string scratch;
+      if (!JoinTexts(info, left.ViewText(scratch), right.Text.str(), Name, result)) return;
     } else {
       result->SetNumber(Calculate(NumberOf(left), NumberOf(right)));
     }
@@ -214,8 +215,11 @@ class TCompoundEq : public TEq {
     TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
     if (entry == nullptr || !entry->HasValue) return false;
     if (kOp == '+' && right.IsString) {
-      // A text that would pass the memory budget takes the full road, which refuses the store.
-      if (!entry->IsString || !platform::MemoryFits(right.Text.size())) return false;
+      if (!entry->IsString) return false;
+      // A text that would pass the memory budget is refused before it is built; the variable
+      // stays as it was.
+      const uint64_t bytes = entry->Text.AppendBytes(right.Text.size());
+      if (bytes != 0 && !TextFits(info, bytes, Name)) return true;
       // right holds the old text (shared or copied), so t += t appends it once.
       entry->AppendText(right.Text.str());
       if (ValueUnused) {

@@ -197,7 +197,7 @@ TReturnValue TParser::Calculate(TCalcInfo* info) {
     info->SetError(kExceptionText);
   }
   // Only sequences and loops report a break themselves.
-  if (info->BreakRequested.load() && !info->Error) info->SetError("Breaked");
+  if (info->BreakRequested.load() && !info->Error) info->ReportBreak("Breaked");
   try {
     AfterCalculate();
   } catch (...) {

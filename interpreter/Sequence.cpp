@@ -8,7 +8,7 @@ void TNewSep::Evaluate(TCalcInfo* info, TReturnValue* result) {
     EvaluateAtom(Args[i], info, result);
     if (info->Error) return;
     if (info->BreakRequested.load(std::memory_order_relaxed)) {
-      info->SetError("Breaked");
+      info->ReportBreak("Breaked");
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "interpreter/Sharedtext.h"
 
+#include <algorithm>
+
 #include "platform/Convert.h"
 #include "platform/Memorybudget.h"
 
@@ -52,35 +54,26 @@ double TSharedText::ToNumber() const {
   return Block->Number;
 }
 
-void TSharedText::Append(std::string_view more) {
+void TSharedText::AppendElsewhere(std::string_view more) {
   if (more.empty()) return;
-  if (Block == nullptr) {
-    if (Small.size() + more.size() <= kInline) {
-      Small.append(more);
-      return;
-    }
-    std::string text;
-    text.reserve(Small.size() + more.size());
-    text.append(Small).append(more);
+  if (AppendBytes(more.size()) == 0) {
+    Small.append(more);  // fits inline
+    return;
+  }
+  // New room, filled beside the old, which more may lie in and another text may share.
+  const std::string& before = str();
+  const size_t size = before.size() + more.size();
+  const uint64_t doubled = 2 * uint64_t{before.capacity()};
+  std::string text;
+  text.reserve(std::max<uint64_t>(size, std::min(doubled, platform::MemoryRoom())));
+  text.append(before).append(more);
+  if (Block == nullptr || Shared()) {
     Assign(std::move(text));
     return;
   }
-  std::string& before = Block->Text;
-  if (before.size() + more.size() <= before.capacity() &&
-      Block->Refs.load(std::memory_order_acquire) == 1) {
-    // Room in a block of its own: nothing moves, so more may even be a view of this text, and the
-    // charge stays as it is.
-    before.append(more);
-    Block->NumberRead = false;
-    return;
-  }
-  if (more.data() >= before.data() && more.data() <= before.data() + before.size()) {
-    // Appending the text to itself: the view would move with a new block.
-    const std::string copy(more);
-    Writable().append(copy);
-  } else {
-    Writable().append(more);
-  }
+  // A block of its own keeps serving; its old room goes with text.
+  Block->Text.swap(text);
+  Block->NumberRead = false;
   Recharge(Block);
 }
 

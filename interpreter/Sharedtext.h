@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,8 +65,26 @@ class TSharedText {
     if (Block != nullptr) Release();
     Small.clear();
   }
-  // Appends in place when no other text shares the block; more may be a view of this text.
-  void Append(std::string_view more);
+  // Appends in place when no other text shares the block and it has room; more may be a view of
+  // this text. A new block gets twice the old one's room where the memory budget has it, so
+  // that appending piece by piece copies each character only a few times.
+  void Append(std::string_view more) {
+    if (Block != nullptr && AppendBytes(more.size()) == 0) {
+      // Room in a block of its own: nothing moves, so more may even be a view of this text, and
+      // the charge stays as it is.
+      Block->Text.append(more);
+      Block->NumberRead = false;
+    } else {
+      AppendElsewhere(more);
+    }
+  }
+  // The bytes a new block for Append(more) takes at least: 0 when it appends in place.
+  uint64_t AppendBytes(size_t more) const {
+    const uint64_t after = uint64_t{str().size()} + more;
+    if (Block == nullptr) return after <= kInline ? 0 : after;
+    const bool own = Block->Refs.load(std::memory_order_acquire) == 1;
+    return own && after <= Block->Text.capacity() ? 0 : after;
+  }
   // The characters, moved out when no other text shares them; this text is left empty.
   std::string Take();
   void swap(TSharedText& other) noexcept {
@@ -105,6 +124,8 @@ class TSharedText {
   TBlock* Block = nullptr;
 
   void Release();
+  // Append where the text is short or its block has no room for more or is shared.
+  void AppendElsewhere(std::string_view more);
   // A block of this text's own, copied from the shared one when another text holds it.
   std::string& Writable();
   // Counts Text's block as it is now.

@@ -4,6 +4,7 @@
 
 #include "interpreter/Atoms.h"
 #include "platform/Convert.h"
+#include "platform/Memorybudget.h"
 #include "platform/WindowPort.h"
 
 namespace TolvoParser {
@@ -15,12 +16,31 @@ std::string TReturnValue::GetString() const {
   return platform::NumberToText(Number);
 }
 
+bool TextFits(TCalcInfo* info, uint64_t size, const char* who) {
+  if (info->Error) return false;
+  if (platform::MemoryFits(size)) return true;
+  info->SetError(std::string(who) + ": Result too large");
+  return false;
+}
+
+bool JoinTexts(TCalcInfo* info, std::string_view a, std::string_view b, const char* who,
+               TReturnValue* result) {
+  const uint64_t size = uint64_t{a.size()} + b.size();
+  if (!TextFits(info, size, who)) return false;
+  std::string text;
+  text.reserve(size);
+  text.append(a).append(b);
+  result->SetString(std::move(text));
+  return true;
+}
+
 TCalcInfo::TCalcInfo() = default;
 
 TCalcInfo::~TCalcInfo() { delete Breakpoints; }
 
 void TCalcInfo::ResetRun() {
   Error = false;
+  BreakReported = false;
   BreakRequested = false;
   ErrorText.clear();
   BreakEvent.Reset();

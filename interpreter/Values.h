@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpreter/Sharedtext.h"
@@ -56,6 +57,12 @@ class TReturnValue {
   // The value as a number: the text read by the program's text-to-number rule when it is a text.
   double AsNumber() const;
   std::string GetString() const;
+  // The value as a text without copying a text; a number's text is written into scratch.
+  std::string_view ViewText(std::string& scratch) const {
+    if (IsString) return Text.str();
+    scratch = GetString();
+    return scratch;
+  }
 };
 
 // What the run state needs of the debugger window: its breakpoints. Its messages go to the
@@ -109,6 +116,7 @@ class TCalcInfo {
 
   std::string ErrorText;
   bool Error = false;
+  bool BreakReported = false;  // the error is a break's report (ReportBreak)
   std::atomic<bool> BreakRequested{false};
   std::atomic<bool> SingleStep{false};
   platform::Event BreakEvent{platform::Event::Mode::Manual};
@@ -124,10 +132,14 @@ class TCalcInfo {
   int64_t MaxFrameBytes = kMaxFrameBytes;
 
   void ResetRun();
-  void SetErrorFlag(bool flag) { Error = flag; }
+  void SetErrorFlag(bool flag) {
+    Error = flag;
+    BreakReported = false;
+  }
   void SetError(std::string message) {
     Error = true;
     ErrorText = std::move(message);
+    BreakReported = false;
   }
   // A built-in's guard in one line: raises the run error message when failed holds, and tells
   // whether it did.   if (info->FailIf(data == nullptr, "Name: Array expected")) return;
@@ -138,6 +150,12 @@ class TCalcInfo {
   bool FailIf(bool failed, std::string message) {
     if (failed) SetError(std::move(message));
     return failed;
+  }
+  // A loop, a sequence or a wait that a break ended says so ("Stopped", "Breaked"); such an error
+  // is the break's, not a failure of the node that reports it.
+  void ReportBreak(const char* message) {
+    SetError(message);
+    BreakReported = true;
   }
   void RequestBreak();
   void SetDebugForm(TDebugWindowLink* form);
@@ -151,5 +169,13 @@ class TCalcInfo {
  private:
   void StopIfWanted(TParserAtom* atom, TReturnValue* value);
 };
+
+// Every node that makes a text asks the memory budget before it builds it, with the new text's
+// size worked out in 64 bits: false, with the run failed by "<who>: Result too large", when the
+// text would not fit beside what the run holds. False without a word once the run has failed.
+bool TextFits(TCalcInfo* info, uint64_t size, const char* who);
+// a followed by b as the value, built at its size once TextFits allows it; false when not.
+bool JoinTexts(TCalcInfo* info, std::string_view a, std::string_view b, const char* who,
+               TReturnValue* result);
 
 }  // namespace TolvoParser

@@ -246,9 +246,20 @@ class TBreakProbe : public TBuiltin<0> {
   }
 };
 
+// A node that fails just as the Break button is pressed on another thread.
+class TBreakAndFailProbe : public TBuiltin<0> {
+ public:
+  void Evaluate(TCalcInfo* info, TReturnValue*) override {
+    info->RequestBreak();
+    info->SetError("Variable x has no value");
+  }
+};
+
 TEST(ProgramControl, BreakInAConditionStopsTheRun) {
   TFunctionCreator<TBreakProbe> probe("breaknow", nullptr, "", nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
+  TFunctionCreator<TBreakAndFailProbe> failing("breakfail", nullptr, "", nullptr, nullptr, nullptr,
+                                               nullptr, nullptr);
   const ProgramCase cases[] = {
       {"while(breaknow();1)", "Error: Stopped"},
       {"for(i=0;breaknow();i+=1;1)", "Error: Stopped"},
@@ -257,10 +268,15 @@ TEST(ProgramControl, BreakInAConditionStopsTheRun) {
       // The index of defined runs in the run: its break is the run's.
       {"defined(a[breaknow()]), 7", "Error: Breaked"},
       {"defined(a[while(breaknow();1)]), 7", "Error: Stopped"},
+      // The index's own failure makes the element undefined also while a break is pending: the
+      // run ends as broken, not with the index's message.
+      {"defined(a[breakfail()]), 7", "Error: Breaked"},
+      {"while(1; defined(a[breakfail()]))", "Error: Stopped"},
   };
   for (const ProgramCase& c : cases) {
     TProgramRunner runner;
     runner.AddBuiltin(&probe);
+    runner.AddBuiltin(&failing);
     EXPECT_EQ(runner.Run(c.program), c.expected) << c.program;
   }
 }

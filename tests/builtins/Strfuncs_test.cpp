@@ -2,12 +2,16 @@
 #include "builtins/Strfuncs.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/builtins/RunProgram.h"
@@ -66,8 +70,7 @@ TEST(FormatNumber, VeryWideTextsAreWrittenInFull) {
 TEST(ReplaceAll, Table) {
   struct Case {
     std::string text, search, insert, expected;
-    int count;
-    size_t maxSize = std::string::npos;
+    uint64_t count;
   };
   const Case cases[] = {
       {"hello you", "you", "otto", "hello otto", 1},
@@ -81,18 +84,59 @@ TEST(ReplaceAll, Table) {
       {"abc", "abc", "", "", 1},
       {std::string("a\0b\0", 4), std::string("\0", 1), "-", "a-b-", 2},
       {"Hugo", "h", "x", "Hugo", 0},
-      // A new text longer than the cap is not built, also when only the rest passes it.
-      {"aaa", "a", "bb", "bbbbbb", 3, 6},
-      {"aaa", "a", "bb", "aaa", -1, 5},
-      {"abc", "a", "xx", "abc", -1, 3},
-      {"abc", "a", "", "bc", 1, 2},
+      {"aaa", "a", "bb", "bbbbbb", 3},
+      {"abc", "a", "xx", "xxbc", 1},
+      {"abc", "a", "", "bc", 1},
+      {"abab", "ab", "xyz", "xyzxyz", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " / " + c.search);
-    std::string text = c.text;
-    EXPECT_EQ(ReplaceAll(text, c.search, c.insert, c.maxSize), c.count);
-    EXPECT_EQ(text, c.expected);
+    const TReplaceSize measured = MeasureReplaceAll(c.text, c.search, c.insert);
+    EXPECT_EQ(measured.Count, c.count);
+    EXPECT_EQ(measured.Size, c.expected.size());
+    EXPECT_EQ(ReplaceAll(c.text, c.search, c.insert, measured.Size), c.expected);
   }
+}
+
+// A text of zero bytes as long as asked that takes 2 MiB of memory: one block of zeros mapped
+// again and again, its pages mapped at once rather than on first reading.
+class TZeroText {
+ public:
+  explicit TZeroText(size_t length) : length_(length), mapped_((length + kBlock - 1) / kBlock * kBlock) {
+    void* base = ::mmap(nullptr, mapped_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const int fd = ::memfd_create("zeros", 0);
+    if (base == MAP_FAILED || fd < 0 || ::ftruncate(fd, kBlock) != 0) return;
+    base_ = static_cast<char*>(base);
+    for (size_t at = 0; at < mapped_; at += kBlock) {
+      if (::mmap(base_ + at, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
+        length_ = 0;
+      }
+    }
+    ::close(fd);
+  }
+  ~TZeroText() {
+    if (base_ != nullptr) ::munmap(base_, mapped_);
+  }
+  TZeroText(const TZeroText&) = delete;
+  TZeroText& operator=(const TZeroText&) = delete;
+  // Empty when it could not be mapped.
+  std::string_view Text() const { return base_ != nullptr ? std::string_view(base_, length_) : std::string_view(); }
+
+ private:
+  static constexpr size_t kBlock = size_t{2} << 20;
+  size_t length_;
+  size_t mapped_;
+  char* base_ = nullptr;
+};
+
+// More matches than 32 bits count: each of 2,150,000,000 zero bytes doubled.
+TEST(ReplaceAll, CountsMatchesBeyond32Bits) {
+  constexpr size_t kLength = 2'150'000'000;
+  const TZeroText zeros(kLength);
+  ASSERT_EQ(zeros.Text().size(), kLength);
+  const TReplaceSize doubled = MeasureReplaceAll(zeros.Text(), std::string_view("\0", 1), "ab");
+  EXPECT_EQ(doubled.Count, kLength);
+  EXPECT_EQ(doubled.Size, 2 * uint64_t{kLength});
 }
 
 TEST(CompareTexts, Table) {
@@ -206,6 +250,17 @@ TEST(StringBuiltins, ReplaceStoresTheText) {
   });
 }
 
+// Runs a program that must fail with message and gives the text variable name holds afterwards.
+std::string TextAfterFailedRun(const std::string& program, const std::string& message,
+                               const char* name) {
+  TProgramRunner runner;
+  EXPECT_EQ(runner.Run(program), message);
+  auto* v = static_cast<TolvoParser::TVarEntry*>(
+      runner.Page.Vars.FindVariable(name, TolvoParser::VarScalar));
+  if (v == nullptr || !v->IsString) return "(no text)";
+  return v->Text.str();
+}
+
 // A failed argument leaves the variable as it was: a text made from values of an earlier call must
 // not replace it.
 TEST(StringBuiltins, ReplaceAfterAFailedArgumentChangesNothing) {
@@ -226,12 +281,39 @@ TEST(StringBuiltins, ReplaceRefusesAResultBeyondTheMemoryBudget) {
       {"v=str(1;1000;0), replace(v;' ';str(1;10000;0))", "Error: replace: Result too large"},
       {"v=str(1;1000;0), n=replace(v;' ';'ab'), string(n) + ':' + string(length(v))", "999:1999"},
   });
-  TProgramRunner runner;
-  ASSERT_EQ(runner.Run("v='abc', replace(v;'b';str(1;5000000;0))"), "Error: replace: Result too large");
-  auto* v = static_cast<TolvoParser::TVarEntry*>(
-      runner.Page.Vars.FindVariable("v", TolvoParser::VarScalar));
-  ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->Text, "abc");
+  EXPECT_EQ(TextAfterFailedRun("v='abc', replace(v;'b';str(1;3000000;0))",
+                               "Error: replace: Result too large", "v"),
+            "abc");
+}
+
+// Every built-in and operator that makes a text asks the budget for it before it builds it, and
+// fails with its own message; texts within the budget still build.
+TEST(StringBuiltins, TextsBeyondTheMemoryBudgetAreRefusedBeforeTheyAreBuilt) {
+  TSmallBudget budget(4 * kMiB);
+  RunTable({
+      {"t=str(1;1e6;0), for(i=0;i<20;i+=1; t+=t), length(t)", "Error: +=: Result too large"},
+      {"t=str(1;1e6;0), for(i=0;i<20;i+=1; t=t+t), length(t)", "Error: +: Result too large"},
+      {"t=str(1;1e6;0), for(i=0;i<20;i+=1; t=concat(t;t)), length(t)",
+       "Error: concat: Result too large"},
+      // A number on the left takes the road that builds a new text.
+      {"n=5, n+=str(1;3e6;0)", "Error: +=: Result too large"},
+      {"v=strzero(0;1e6;0), replace(v;'0';str(1;1e3;0))", "Error: replace: Result too large"},
+      {"length(str(1;5e6;0))", "Error: str: Result too large"},
+      {"length(strzero(1;-5e6;0))", "Error: strzero: Result too large"},
+      {"length(strblank(1;0;5e6))", "Error: strblank: Result too large"},
+      // A part of a text is a new text too, while the whole stays.
+      {"t=str(1;3e6;0), u=substr(t;0;-1)", "Error: substr: Result too large"},
+      {"t=str(1;3e6;0), u=match(t;' *1')", "Error: match: Result too large"},
+      // string() of a text shares it.
+      {"t=str(1;3e6;0), u=string(t), length(u)", "3000000"},
+      {"t=str(1;1e6;0), t+=t, t=t+'x', u=concat(t;'y'), length(u)", "2000002"},
+      {"t=str(1;1e6;0), length(substr(t;1;-1)) + length(match(t;' *1'))", "1999999"},
+  });
+  // A refused append leaves the variable as it was.
+  EXPECT_EQ(TextAfterFailedRun("t=str(1;1e6;0), for(i=0;i<20;i+=1; t+=t)",
+                               "Error: +=: Result too large", "t")
+                .size(),
+            2'000'000u);
 }
 
 TEST(StringBuiltins, Hexadecimal) {

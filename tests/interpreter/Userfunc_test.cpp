@@ -413,16 +413,14 @@ TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
     std::string result;
   } cases[] = {
       // Each activation saves its caller's value, a new one on every level (a value passed on
-      // unchanged is shared: see sharing_test).
-      {"define(f(a); f(a + 'x')), f(str(1; 50000; 0))",
-       "Error: Exception in parser thread, stopped"},
+      // unchanged is shared: see sharing_test); the text that no longer fits is refused.
+      {"define(f(a); f(a + 'x')), f(str(1; 50000; 0))", "Error: +: Result too large"},
       {"define(f(v[]); f($a[])), $a[49999] = 1, f($a[])",
        "Error: Exception in parser thread, stopped"},
-      {"s = 'x', while(1; s = s + s)", failedStore},
+      {"s = 'x', while(1; s = s + s)", "Error: +: Result too large"},
       // Appending in place is counted too, also where the text is saved for a call and restored.
-      {"s = 'x', while(1; s += s)", failedStore},
-      {"define(f(a); a += 'x', f(a)), f(str(1; 50000; 0))",
-       "Error: Exception in parser thread, stopped"},
+      {"s = 'x', while(1; s += s)", "Error: +=: Result too large"},
+      {"define(f(a); a += 'x', f(a)), f(str(1; 50000; 0))", "Error: +=: Result too large"},
       {"while(1; a[length(a[]) * 2 + 1] = 1)", failedStore},
   };
   for (const auto& c : cases) {
