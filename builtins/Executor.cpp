@@ -161,6 +161,12 @@ bool ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input, size_t max
         break;
       }
       if (n > 0) {
+        // Grow as append would, but never past the limit: the limit is the room the memory
+        // budget has left, and doubling would take up to twice that.
+        const size_t needed = output.size() + static_cast<size_t>(n);
+        if (needed > output.capacity()) {
+          output.reserve(std::min(maxOutput, std::max(needed, 2 * output.capacity())));
+        }
         output.append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         break;

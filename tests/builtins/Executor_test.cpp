@@ -103,6 +103,7 @@ TEST(RunCommand, LargeInputAndOutputDoNotDeadlock) {
 }
 
 // Output beyond the limit is never collected: a command that writes without end loses its pipe.
+// The buffer that collects it never holds more than the limit either, even where doubling would.
 TEST(RunCommand, OutputStopsAtItsLimit) {
   const struct {
     const char* command;
@@ -112,6 +113,7 @@ TEST(RunCommand, OutputStopsAtItsLimit) {
   } cases[] = {
       {"head -c 1000 /dev/zero", 1000, RunStatus::Ok, 1000},
       {"head -c 1001 /dev/zero", 1000, RunStatus::TooMuchOutput, 0},
+      {"head -c 600000 /dev/zero", 700000, RunStatus::Ok, 600000},
       {"yes", 1 << 20, RunStatus::TooMuchOutput, 0},
       {"cat /dev/zero", 1 << 20, RunStatus::TooMuchOutput, 0},
   };
@@ -119,6 +121,7 @@ TEST(RunCommand, OutputStopsAtItsLimit) {
     std::string output = "old";
     EXPECT_EQ(RunCommand(c.command, "", output, c.limit), c.status) << c.command;
     EXPECT_EQ(output.size(), c.collected) << c.command;
+    EXPECT_LE(output.capacity(), c.limit) << c.command;
   }
 }
 
