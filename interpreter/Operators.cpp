@@ -97,7 +97,7 @@ class TAdd : public TOpFunction {
     EvaluateAtom(Args[1], info, &right);
     if (info->Error) return;
     if (left.IsString && right.IsString) {
-      result->SetString(left.Text.str() + right.Text.str());
+      result->SetString(Joined(left.Text.str(), right.Text.str()));
     } else {
       result->SetNumber(NumberOf(left) + NumberOf(right));
     }
@@ -196,7 +196,7 @@ class TCompoundEq : public TEq {
     if (!info->Error) EvaluateAtom(Args[0], info, &left);
     if (CutShort(info)) return;
     if (kOp == '+' && right.IsString) {
-      result->SetString(left.GetString() + right.Text.str());
+      result->SetString(Joined(left.GetString(), right.Text.str()));
     } else {
       result->SetNumber(Calculate(NumberOf(left), NumberOf(right)));
     }

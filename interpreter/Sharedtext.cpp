@@ -5,6 +5,13 @@
 
 namespace TolvoParser {
 
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string text;
+  text.reserve(a.size() + b.size());
+  text.append(a).append(b);
+  return text;
+}
+
 void TSharedText::Release() {
   if (Block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     platform::ChargeMemory(-static_cast<int64_t>(Block->Charged));
@@ -59,27 +66,29 @@ void TSharedText::Append(std::string_view more) {
       Small.append(more);
       return;
     }
-    std::string text;
-    text.reserve(Small.size() + more.size());
-    text.append(Small).append(more);
-    Assign(std::move(text));
+    Assign(Joined(Small, more));
     return;
   }
   std::string& before = Block->Text;
-  if (before.size() + more.size() <= before.capacity() &&
-      Block->Refs.load(std::memory_order_acquire) == 1) {
-    // Room in a block of its own: nothing moves, so more may even be a view of this text, and the
-    // charge stays as it is.
+  if (Block->Refs.load(std::memory_order_acquire) != 1) {
+    // Shared: a block of its own, of just the length it needs (more may be a view of the shared
+    // block, which stays).
+    Assign(Joined(before, more));
+    return;
+  }
+  Block->NumberRead = false;
+  if (before.size() + more.size() <= before.capacity()) {
+    // Room in the block: nothing moves, so more may even be a view of this text, and the charge
+    // stays as it is.
     before.append(more);
-    Block->NumberRead = false;
     return;
   }
   if (more.data() >= before.data() && more.data() <= before.data() + before.size()) {
     // Appending the text to itself: the view would move with a new block.
     const std::string copy(more);
-    Writable().append(copy);
+    before.append(copy);
   } else {
-    Writable().append(more);
+    before.append(more);
   }
   Recharge(Block);
 }

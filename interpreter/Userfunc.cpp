@@ -53,6 +53,16 @@ class TFrameGuard {
   TVarHandler& Frame;
 };
 
+constexpr const char* kTooDeep = "Functioncall: recursion too deep";
+
+// Whether a call of a user function runs on the calling thread, and what the memory budget had
+// charged when the outermost of them began.
+struct TOutermostCall {
+  bool Running = false;
+  int64_t Charged = 0;
+};
+constinit thread_local TOutermostCall Outermost;
+
 }  // namespace
 
 // ---- TFunctionDef ----
@@ -178,12 +188,19 @@ inline bool TFunctionCall::ReadNumberArgs(TCalcInfo* info, double* numbers) {
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run. A runaway recursion
-  // ends long before the stack does: at a depth no sensible program needs, or when the values its
-  // frames keep aside grow too large.
-  const bool tooDeep = platform::StackBeyond(Definition->StackReserve, info->MaxCallStack) ||
-                       SavedFrameBytes > info->MaxFrameBytes;
-  if (tooDeep) {
-    info->SetError("Functioncall: recursion too deep");
+  // ends long before the stack does: at a depth no sensible program needs, or, once deep, when
+  // the run has taken too much memory since the outermost call began.
+  if (platform::StackBeyond(Definition->StackReserve, info->MaxCallStack)) {
+    info->SetError(kTooDeep);
+    return;
+  }
+  if (!Outermost.Running) {
+    EvaluateOutermost(info, result);
+    return;
+  }
+  if (platform::UsedStack() > info->DeepCallStack &&
+      platform::ChargedMemory() - Outermost.Charged > info->MaxDeepMemory) {
+    info->SetError(kTooDeep);
     return;
   }
   // Each activation also keeps the caller's values; a recursion that copies large ones stops
@@ -201,6 +218,15 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     static_cast<TVarEntry*>(param)->SetNumberOfEmpty(numbers[i++]);
   }
   Definition->Body->EvaluateTreeInto(info, result);
+}
+
+void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
+  // Taken back on every way out, an exception included.
+  struct TNoneRunning {
+    ~TNoneRunning() { Outermost = {}; }
+  } noneRunning;
+  Outermost = {true, platform::ChargedMemory()};
+  Evaluate(info, result);
 }
 
 void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {

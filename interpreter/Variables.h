@@ -28,12 +28,6 @@ enum TVarKind : int {
   VarOther = 2,   // an entry of another class
 };
 
-// The heap bytes that the values saved for the calling thread's calls of user functions hold on
-// their own (a text shared with another value costs nothing), so that a runaway recursion that
-// makes a new large value on every level ends early. Only texts and arrays touch it: saving a
-// number, on nearly every call, leaves it alone.
-extern constinit thread_local int64_t SavedFrameBytes;
-
 // One entry's value while a call of its function runs. A table keeps these records from call to
 // call, so saving a frame takes no allocation once the deepest recursion has been reached.
 struct TSavedValue {
@@ -45,7 +39,6 @@ struct TSavedValue {
   bool HasValue = false;
   bool IsString = false;
   TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
-  int64_t Counted = 0;             // what Text adds to SavedFrameBytes
 };
 
 class TVarEntryBase {
@@ -101,8 +94,6 @@ class TVarEntry : public TVarEntryBase {
     IsString = false;
     // The saved record's text is always empty here: the swap leaves the entry without a text.
     saved.Text.swap(Text);
-    saved.Counted = static_cast<int64_t>(saved.Text.SoleHeapBytes());
-    SavedFrameBytes += saved.Counted;
   }
   void RestoreFrom(TSavedValue& saved) override {
     HasValue = saved.HasValue;
@@ -114,7 +105,6 @@ class TVarEntry : public TVarEntryBase {
     IsString = saved.IsString;
     if (!IsString) return;
     Text.swap(saved.Text);
-    SavedFrameBytes -= saved.Counted;
   }
   TVarEntryBase* Copy() override;
   void Clear() override;
