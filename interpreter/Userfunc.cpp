@@ -1,5 +1,7 @@
 #include "interpreter/Userfunc.h"
 
+#include <alloca.h>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -37,20 +39,28 @@ struct TArgValues {
   TArgValues& operator=(const TArgValues&) = delete;
 };
 
-// Saves the caller's values of a frame for a call and restores them on every way out of it, an
-// exception included. Always inlined: every call of a user function passes here, and a call of its
+// Saves the caller's values of a frame for a call into records and restores them on every way out
+// of it, an exception included. The records lie in the calling function's stack frame (alloca):
+// see TSavedValue. Always inlined: every call of a user function passes here, and a call of its
 // own costs more than the work it does for a frame of numbers.
 class TFrameGuard {
  public:
-  [[gnu::always_inline]] explicit TFrameGuard(TVarHandler& frame) : Frame(frame) {
-    Frame.PushValues();
+  [[gnu::always_inline]] TFrameGuard(TVarHandler& frame, void* records)
+      : Frame(frame), Records(static_cast<TSavedValue*>(records)) {
+    Frame.SaveValues(Records);
   }
-  [[gnu::always_inline]] ~TFrameGuard() { Frame.PopValues(); }
+  [[gnu::always_inline]] ~TFrameGuard() { Frame.RestoreValues(Records); }
   TFrameGuard(const TFrameGuard&) = delete;
   TFrameGuard& operator=(const TFrameGuard&) = delete;
 
+  // The bytes of the records of a frame.
+  static size_t RecordBytes(const TVarHandler& frame) {
+    return frame.Entries.size() * sizeof(TSavedValue);
+  }
+
  private:
   TVarHandler& Frame;
+  TSavedValue* Records;
 };
 
 constexpr const char* kTooDeep = "Functioncall: recursion too deep";
@@ -212,7 +222,8 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     CallWithValues(info, result);
     return;
   }
-  TFrameGuard frame(Definition->Body->Vars);
+  TVarHandler& vars = Definition->Body->Vars;
+  TFrameGuard frame(vars, alloca(TFrameGuard::RecordBytes(vars)));
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
     static_cast<TVarEntry*>(param)->SetNumberOfEmpty(numbers[i++]);
@@ -271,7 +282,8 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
   }
 
   {
-    TFrameGuard frame(Definition->Body->Vars);
+    TVarHandler& vars = Definition->Body->Vars;
+    TFrameGuard frame(vars, alloca(TFrameGuard::RecordBytes(vars)));
     i = 0;
     for (TVarEntryBase* param : Definition->Params) {
       if (param->Kind() == VarArray) {

@@ -311,6 +311,19 @@ TEST(UserFunctionNodes, CloneRegistersTheCopyAndCallsFollowTheTargetTable) {
   EXPECT_EQ(dynamic_cast<TFunctionCall*>(lone.get())->Definition, cloned);
 }
 
+// Whether every parameter of def holds what it held before the outermost call, nothing: each
+// activation gave its caller's values back, on the way out of an error too.
+bool ParamsHoldNothing(TFunctionDef* def) {
+  for (TVarEntryBase* param : def->Params) {
+    if (auto* scalar = dynamic_cast<TVarEntry*>(param)) {
+      if (scalar->HasValue || scalar->IsString || !scalar->Text.empty()) return false;
+    } else if (auto* array = dynamic_cast<TArrayEntry*>(param); array->Data != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   TParsedProgram p;
   ASSERT_TRUE(p.Parse("$depth = 0, define(f(n); $depth += 1, f(n + 1)), f(1)"));
@@ -318,7 +331,7 @@ TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom);
   auto* def = dynamic_cast<TFunctionDef*>(seq->Args[1]);
   ASSERT_NE(def, nullptr);
-  EXPECT_TRUE(def->Body->Vars.Saved.empty());  // every activation restored its frame
+  EXPECT_TRUE(ParamsHoldNothing(def));  // every activation restored its frame
   EXPECT_GT(p.GlobalNumber("$depth"), 100);
 }
 
@@ -488,7 +501,7 @@ TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
     }
     if (auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom)) {
       if (auto* def = dynamic_cast<TFunctionDef*>(seq->Args[0])) {
-        EXPECT_TRUE(def->Body->Vars.Saved.empty());
+        EXPECT_TRUE(ParamsHoldNothing(def));
       }
     }
     p.Parser.Clear();
