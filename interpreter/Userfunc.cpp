@@ -65,10 +65,10 @@ class TFrameGuard {
 
 constexpr const char* kTooDeep = "Functioncall: recursion too deep";
 
-// Whether a call of a user function runs on the calling thread, and what the memory budget had
-// charged when the outermost of them began.
+// The outermost call of a user function running on the calling thread: where its frame lies on the
+// stack (0 while none runs), and what the memory budget had charged when it began.
 struct TOutermostCall {
-  bool Running = false;
+  uintptr_t Frame = 0;
   int64_t Charged = 0;
 };
 constinit thread_local TOutermostCall Outermost;
@@ -204,11 +204,13 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     info->SetError(kTooDeep);
     return;
   }
-  if (!Outermost.Running) {
+  // The frame address, not a local's: sanitizers may move locals off the real stack.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (Outermost.Frame == 0) {
     EvaluateOutermost(info, result);
     return;
   }
-  if (platform::UsedStack() > info->DeepCallStack &&
+  if (Outermost.Frame - here > info->DeepCallStack &&
       platform::ChargedMemory() - Outermost.Charged > info->MaxDeepMemory) {
     info->SetError(kTooDeep);
     return;
@@ -236,7 +238,7 @@ void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
   struct TNoneRunning {
     ~TNoneRunning() { Outermost = {}; }
   } noneRunning;
-  Outermost = {true, platform::ChargedMemory()};
+  Outermost = {reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), platform::ChargedMemory()};
   Evaluate(info, result);
 }
 

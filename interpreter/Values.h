@@ -97,12 +97,13 @@ constexpr size_t kMaxCallStack = std::numeric_limits<size_t>::max();
 #else
 constexpr size_t kMaxCallStack = size_t{64} << 20;
 #endif
-// A call is deep once its thread's stack holds more than this (a hundred levels or so of a small
-// function); a deep call stops the run when the memory budget charges more than kMaxDeepMemory
-// beyond what it charged when the outermost call began. Every way a value can be kept (a saved
-// frame, a global, an operator's temporary, a text shared or not) is charged there, a block shared
-// by many levels once; shallow calls, however much they take, are left to the budget.
-constexpr size_t kDeepCallStack = size_t{64} << 10;
+// A call is deep once the calls between it and the outermost call on its thread take more than
+// this much stack (a dozen levels or so); a deep call stops the run when the memory budget charges
+// more than kMaxDeepMemory beyond what it charged when the outermost call began. Every way a value
+// can be kept (a saved frame, a global, an operator's temporary, a text shared or not) is charged
+// there, a block shared by many levels once; shallow calls, however much they take, are left to
+// the budget.
+constexpr size_t kDeepCallStack = size_t{8} << 10;
 constexpr int64_t kMaxDeepMemory = int64_t{96} << 20;
 
 // The state of one calculation run.
