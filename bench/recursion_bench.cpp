@@ -1,11 +1,14 @@
 // Calls of user functions: runaway recursions that pass a number, a 1 MB text or an 8 MB array on,
-// or make a new one on every level, and many calls with a 1 kB text. The recursions run on a
-// worker-sized stack under the default memory budget, as a slip in a user's program would; each
-// reports the peak of the process's resident memory during the run (peak_MiB), and its message as
-// label. A runaway recursion must end within a second, under 1 GiB.
+// or make a new one on every level (held by a saved frame, a global or an operator's temporary),
+// a deep recursion that holds 80 MB of text, deep levels beside shallow calls, and many calls with
+// a 1 kB text. Everything runs on a worker-sized stack under the default memory budget, as a
+// user's program would; each runaway reports the peak of the process's resident memory during the
+// run (peak_MiB), and its message as label. A runaway recursion must end within 0.3 s, under
+// 1 GiB.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <list>
 #include <algorithm>
@@ -41,11 +44,19 @@ double PeakMemoryMiB() {
 struct TRunResult {
   std::string Text;
   bool Error = false;
+  double CpuMs = 0;  // the worker's processor time, kernel time for its page faults included
 };
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
 
 TRunResult RunOnWorker(const char* program) {
   TRunResult out;
   platform::LargeStackThread worker(kWorkerStack, [&] {
+    const double start = ThreadCpuMs();
     std::list<TVarEntryBase*> globals;
     TParser parser(&globals);
     parser.SetText(program);
@@ -58,6 +69,7 @@ TRunResult RunOnWorker(const char* program) {
     TReturnValue value = parser.Calculate(&info);
     out.Error = info.Error;
     out.Text = info.Error ? info.ErrorText : value.GetString();
+    out.CpuMs = ThreadCpuMs() - start;
   });
   worker.Resume();
   worker.Join();
@@ -66,11 +78,12 @@ TRunResult RunOnWorker(const char* program) {
 
 // A recursion without end: it must stop at the recursion guard or at the budget, and fast.
 void RunRunaway(benchmark::State& state, const char* program) {
-  double peak = 0;
+  double peak = 0, cpu = 0;
   for (auto _ : state) {
     ResetPeakMemory();
     const TRunResult result = RunOnWorker(program);
     peak = std::max(peak, PeakMemoryMiB());
+    cpu += result.CpuMs;
     if (!result.Error || result.Text.rfind("Parse error", 0) == 0) {
       state.SkipWithError(("unexpected end: " + result.Text).c_str());
       break;
@@ -78,6 +91,7 @@ void RunRunaway(benchmark::State& state, const char* program) {
     state.SetLabel(result.Text);
   }
   state.counters["peak_MiB"] = peak;
+  state.counters["worker_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_RunawayRecursionNumber(benchmark::State& state) {
@@ -109,16 +123,63 @@ void BM_RunawayRecursionNewText(benchmark::State& state) {
 }
 BENCHMARK(BM_RunawayRecursionNewText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// 10^5 calls, each passing a text of 1000 characters and taking its length or the text back.
-void RunCalls(benchmark::State& state, const char* program, const char* expected) {
+// Runaway recursions whose texts are shared with another value when a frame saves them: appended
+// to, copied to a local or a global, passed twice, or an operator's temporary held over the call.
+void BM_RunawayRecursionSharedWhenSaved(benchmark::State& state, const char* program) {
+  RunRunaway(state, program);
+}
+#define RUNAWAY_ROW(name, program)                                               \
+  BENCHMARK_CAPTURE(BM_RunawayRecursionSharedWhenSaved, name, program)           \
+      ->Unit(benchmark::kMillisecond)                                            \
+      ->UseRealTime()                                                            \
+      ->Iterations(1)
+RUNAWAY_ROW(AppendedText, "define(f(a); a += 'x', f(a)), f(str(1; 1e6; 0))");
+RUNAWAY_ROW(LocalCopy, "define(f(a); b = a + 'x', f(b)), f(str(1; 1e6; 0))");
+RUNAWAY_ROW(Temporary, "define(f(a); (a + 'x') + f(a)), f(str(1; 1e6; 0))");
+RUNAWAY_ROW(PassedTwice, "define(f(a; b); f(a + ''; a)), f(str(1; 1e6; 0); 0)");
+RUNAWAY_ROW(GlobalCopy, "define(f(a); $g = a, f(a + '')), f(str(1; 1e6; 0))");
+
+// A legitimate recursion or many calls on the worker: it must end with the expected value.
+void RunToEnd(benchmark::State& state, const char* program, const char* expected,
+              int64_t callsPerRun) {
+  double cpu = 0;
   for (auto _ : state) {
     const TRunResult result = RunOnWorker(program);
     if (result.Error || result.Text != expected) {
       state.SkipWithError(result.Text.c_str());
       break;
     }
+    cpu += result.CpuMs;
   }
-  state.SetItemsProcessed(state.iterations() * 100000);
+  state.SetItemsProcessed(state.iterations() * callsPerRun);
+  state.counters["worker_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+// 10^4 levels, each with a text a character longer than its caller's: 80 MB of text held at the
+// deepest point.
+void BM_DeepRecursionGrowingText(benchmark::State& state) {
+  RunToEnd(state, "define(g(n; t); if(n == 0; length(t); g(n - 1; t + 'x'))), g(10000; str(1; 3000; 0))",
+           "13000", 10000);
+}
+BENCHMARK(BM_DeepRecursionGrowingText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A deep level beside a shallow call: 10^5 nested calls of a small function, and fib 27's 635,621
+// calls never more than 27 deep (items_per_second: calls). The thread is new on every run, as
+// the worker's stack is for every calculation.
+void BM_DeepLevels(benchmark::State& state) {
+  RunToEnd(state, "define(f(n); if(n > 0; f(n - 1); n)), f(1e5)", "0", 100000);
+}
+BENCHMARK(BM_DeepLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShallowCallsFib27(benchmark::State& state) {
+  RunToEnd(state, "define(fib(n); if(n < 2; n; fib(n - 1) + fib(n - 2))), fib(27)", "196418",
+           635621);
+}
+BENCHMARK(BM_ShallowCallsFib27)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10^5 calls, each passing a text of 1000 characters and taking its length or the text back.
+void RunCalls(benchmark::State& state, const char* program, const char* expected) {
+  RunToEnd(state, program, expected, 100000);
 }
 
 void BM_CallsWithTextArgument(benchmark::State& state) {

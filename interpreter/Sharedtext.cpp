@@ -7,6 +7,13 @@
 
 namespace TolvoParser {
 
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string text;
+  text.reserve(a.size() + b.size());
+  text.append(a).append(b);
+  return text;
+}
+
 void TSharedText::Release() {
   if (Block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     platform::ChargeMemory(-static_cast<int64_t>(Block->Charged));
@@ -60,18 +67,20 @@ void TSharedText::AppendElsewhere(std::string_view more) {
     Small.append(more);  // fits inline
     return;
   }
-  // New room, filled beside the old, which more may lie in and another text may share.
   const std::string& before = str();
+  if (Block == nullptr || Shared()) {
+    // A block of its own, of just the length it needs (more may lie in the shared block, which
+    // stays): a text passed on and appended to on every level of a recursion holds its length.
+    Assign(Joined(before, more));
+    return;
+  }
+  // New room, filled beside the old, which more may lie in; a block of its own keeps serving and
+  // doubles as far as the budget has room, so that appending in a loop stays linear.
   const size_t size = before.size() + more.size();
   const uint64_t doubled = 2 * uint64_t{before.capacity()};
   std::string text;
   text.reserve(std::max<uint64_t>(size, std::min(doubled, platform::MemoryRoom())));
   text.append(before).append(more);
-  if (Block == nullptr || Shared()) {
-    Assign(std::move(text));
-    return;
-  }
-  // A block of its own keeps serving; its old room goes with text.
   Block->Text.swap(text);
   Block->NumberRead = false;
   Recharge(Block);

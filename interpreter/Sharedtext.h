@@ -14,6 +14,10 @@
 
 namespace TolvoParser {
 
+// a and b one after the other, in a block of just their length: the budget and the bound on deep
+// recursions count what a text's block holds, and std::string's a + b keeps about twice that.
+std::string Joined(std::string_view a, std::string_view b);
+
 class TSharedText {
  public:
   TSharedText() = default;
@@ -94,8 +98,6 @@ class TSharedText {
   // The bytes of the heap block this text holds (0 for a short text): what the budget counts for
   // it, once for all the texts that share the block.
   size_t HeapBytes() const { return Block != nullptr ? Block->Charged : 0; }
-  // The same, but 0 while another text shares the block: the bytes this text alone keeps alive.
-  size_t SoleHeapBytes() const { return Shared() ? 0 : HeapBytes(); }
   // The text read as a number by the program's text-to-number rule; a shared block reads it once.
   double ToNumber() const;
   // Whether another text holds the same block.

@@ -1,5 +1,7 @@
 #include "interpreter/Userfunc.h"
 
+#include <alloca.h>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -37,21 +39,39 @@ struct TArgValues {
   TArgValues& operator=(const TArgValues&) = delete;
 };
 
-// Saves the caller's values of a frame for a call and restores them on every way out of it, an
-// exception included. Always inlined: every call of a user function passes here, and a call of its
+// Saves the caller's values of a frame for a call into records and restores them on every way out
+// of it, an exception included. The records lie in the calling function's stack frame (alloca):
+// see TSavedValue. Always inlined: every call of a user function passes here, and a call of its
 // own costs more than the work it does for a frame of numbers.
 class TFrameGuard {
  public:
-  [[gnu::always_inline]] explicit TFrameGuard(TVarHandler& frame) : Frame(frame) {
-    Frame.PushValues();
+  [[gnu::always_inline]] TFrameGuard(TVarHandler& frame, void* records)
+      : Frame(frame), Records(static_cast<TSavedValue*>(records)) {
+    Frame.SaveValues(Records);
   }
-  [[gnu::always_inline]] ~TFrameGuard() { Frame.PopValues(); }
+  [[gnu::always_inline]] ~TFrameGuard() { Frame.RestoreValues(Records); }
   TFrameGuard(const TFrameGuard&) = delete;
   TFrameGuard& operator=(const TFrameGuard&) = delete;
 
+  // The bytes of the records of a frame.
+  static size_t RecordBytes(const TVarHandler& frame) {
+    return frame.Entries.size() * sizeof(TSavedValue);
+  }
+
  private:
   TVarHandler& Frame;
+  TSavedValue* Records;
 };
+
+constexpr const char* kTooDeep = "Functioncall: recursion too deep";
+
+// The outermost call of a user function running on the calling thread: where its frame lies on the
+// stack (0 while none runs), and what the memory budget had charged when it began.
+struct TOutermostCall {
+  uintptr_t Frame = 0;
+  int64_t Charged = 0;
+};
+constinit thread_local TOutermostCall Outermost;
 
 }  // namespace
 
@@ -178,12 +198,21 @@ inline bool TFunctionCall::ReadNumberArgs(TCalcInfo* info, double* numbers) {
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run. A runaway recursion
-  // ends long before the stack does: at a depth no sensible program needs, or when the values its
-  // frames keep aside grow too large.
-  const bool tooDeep = platform::StackBeyond(Definition->StackReserve, info->MaxCallStack) ||
-                       SavedFrameBytes > info->MaxFrameBytes;
-  if (tooDeep) {
-    info->SetError("Functioncall: recursion too deep");
+  // ends long before the stack does: at a depth no sensible program needs, or, once deep, when
+  // the run has taken too much memory since the outermost call began.
+  if (platform::StackBeyond(Definition->StackReserve, info->MaxCallStack)) {
+    info->SetError(kTooDeep);
+    return;
+  }
+  // The frame address, not a local's: sanitizers may move locals off the real stack.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (Outermost.Frame == 0) {
+    EvaluateOutermost(info, result);
+    return;
+  }
+  if (Outermost.Frame - here > info->DeepCallStack &&
+      platform::ChargedMemory() - Outermost.Charged > info->MaxDeepMemory) {
+    info->SetError(kTooDeep);
     return;
   }
   // Each activation also keeps the caller's values; a recursion that copies large ones stops
@@ -195,12 +224,22 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     CallWithValues(info, result);
     return;
   }
-  TFrameGuard frame(Definition->Body->Vars);
+  TVarHandler& vars = Definition->Body->Vars;
+  TFrameGuard frame(vars, alloca(TFrameGuard::RecordBytes(vars)));
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
     static_cast<TVarEntry*>(param)->SetNumberOfEmpty(numbers[i++]);
   }
   Definition->Body->EvaluateTreeInto(info, result);
+}
+
+void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
+  // Taken back on every way out, an exception included.
+  struct TNoneRunning {
+    ~TNoneRunning() { Outermost = {}; }
+  } noneRunning;
+  Outermost = {reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), platform::ChargedMemory()};
+  Evaluate(info, result);
 }
 
 void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
@@ -245,7 +284,8 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
   }
 
   {
-    TFrameGuard frame(Definition->Body->Vars);
+    TVarHandler& vars = Definition->Body->Vars;
+    TFrameGuard frame(vars, alloca(TFrameGuard::RecordBytes(vars)));
     i = 0;
     for (TVarEntryBase* param : Definition->Params) {
       if (param->Kind() == VarArray) {

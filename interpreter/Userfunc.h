@@ -77,6 +77,10 @@ class TFunctionCall : public TFunction {
   // The arguments of a function of scalars when all are read in place (numbers, variables,
   // operators of those); false, with nothing done, when the call needs the full road.
   bool ReadNumberArgs(TCalcInfo* info, double* numbers);
+  // The outermost call on its thread: the memory the budget charges from now on is what deep
+  // calls below it may take. Kept out of Evaluate, which it calls, so that other calls pay
+  // nothing for it.
+  [[gnu::noinline]] void EvaluateOutermost(TCalcInfo* info, TReturnValue* result);
   // The full road: arguments evaluated into values, arrays copied in and back.
   void CallWithValues(TCalcInfo* info, TReturnValue* result);
   // Whether the array given to parameter param can be moved into the call instead of copied.

@@ -27,10 +27,7 @@ bool JoinTexts(TCalcInfo* info, std::string_view a, std::string_view b, const ch
                TReturnValue* result) {
   const uint64_t size = uint64_t{a.size()} + b.size();
   if (!TextFits(info, size, who)) return false;
-  std::string text;
-  text.reserve(size);
-  text.append(a).append(b);
-  result->SetString(std::move(text));
+  result->SetString(Joined(a, b));
   return true;
 }
 

@@ -88,11 +88,11 @@ struct TDebugStopInfo {
 };
 
 // How much of its thread's stack a run's nested calls of user functions may take, and how much
-// the caller's values that their saved frames hold on their own may take together: a runaway
-// recursion ends with "recursion too deep" within a second (a few hundred thousand levels of a
-// small function), whatever it passes on, while a deep legitimate one (10^4 levels with a few
-// kilobytes each) still runs. The stack is asked where it stands; a count kept in the run state
-// would cost every call a store the next one waits for.
+// more memory the run may take while its calls are deep: a runaway recursion ends with "recursion
+// too deep" (a few hundred thousand levels of a small function, or a hundred of 1 MB each), while
+// a deep legitimate one (10^4 levels with a few kilobytes each) still runs. The stack is asked
+// where it stands; a count kept in the run state would cost every call a store the next one waits
+// for.
 // ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
 // before a large stack is used up: there calls stop once 2 MiB of the stack is in use (its
 // thread-local block, at the top, counts too). Other sanitizers' frames are several times larger:
@@ -104,7 +104,14 @@ constexpr size_t kMaxCallStack = std::numeric_limits<size_t>::max();
 #else
 constexpr size_t kMaxCallStack = size_t{64} << 20;
 #endif
-constexpr int64_t kMaxFrameBytes = int64_t{128} << 20;
+// A call is deep once the calls between it and the outermost call on its thread take more than
+// this much stack (a dozen levels or so); a deep call stops the run when the memory budget charges
+// more than kMaxDeepMemory beyond what it charged when the outermost call began. Every way a value
+// can be kept (a saved frame, a global, an operator's temporary, a text shared or not) is charged
+// there, a block shared by many levels once; shallow calls, however much they take, are left to
+// the budget.
+constexpr size_t kDeepCallStack = size_t{8} << 10;
+constexpr int64_t kMaxDeepMemory = int64_t{96} << 20;
 
 // The state of one calculation run.
 class TCalcInfo {
@@ -126,10 +133,11 @@ class TCalcInfo {
   void* Thread = nullptr;  // the worker thread object running the calculation
   TParser* Parser = nullptr;
   std::vector<TParserAtom*>* Breakpoints = nullptr;
-  // The stack nested calls of user functions may take, and the bytes their saved frames may hold
-  // on their own; tests set smaller ones.
+  // The stack nested calls of user functions may take, the stack beyond which they are deep, and
+  // the memory a deep recursion may add; tests set smaller ones.
   size_t MaxCallStack = kMaxCallStack;
-  int64_t MaxFrameBytes = kMaxFrameBytes;
+  size_t DeepCallStack = kDeepCallStack;
+  int64_t MaxDeepMemory = kMaxDeepMemory;
 
   void ResetRun();
   void SetErrorFlag(bool flag) {

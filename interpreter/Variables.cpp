@@ -42,8 +42,6 @@ void FreeCells(double* cells, int capacity) {
 }
 }  // namespace
 
-constinit thread_local int64_t SavedFrameBytes = 0;
-
 // ---- TVarEntry ----
 
 TVarEntry::TVarEntry(std::string name) : TVarEntryBase(std::move(name), VarScalar) {}
@@ -142,11 +140,9 @@ void TArrayEntry::SaveInto(TSavedValue& saved) {
   Data = nullptr;
   Length = 0;
   Capacity = 0;
-  SavedFrameBytes += CellBytes(saved.Capacity);
 }
 
 void TArrayEntry::RestoreFrom(TSavedValue& saved) {
-  SavedFrameBytes -= CellBytes(saved.Capacity);
   FreeCells(Data, Capacity);
   Data = saved.Data;
   Length = saved.Length;

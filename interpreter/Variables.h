@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <list>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,24 +29,22 @@ enum TVarKind : int {
   VarOther = 2,   // an entry of another class
 };
 
-// The heap bytes that the values saved for the calling thread's calls of user functions hold on
-// their own (a text shared with another value costs nothing), so that a runaway recursion that
-// makes a new large value on every level ends early. Only texts and arrays touch it: saving a
-// number, on nearly every call, leaves it alone.
-extern constinit thread_local int64_t SavedFrameBytes;
-
-// One entry's value while a call of its function runs. A table keeps these records from call to
-// call, so saving a frame takes no allocation once the deepest recursion has been reached.
+// One entry's value while a call of its function runs. The records of a call lie in the call's
+// own stack frame: a deep recursion then takes nothing from the heap, its stack bound bounds them
+// too, and the fresh memory a new level touches is stack, which comes in large pages. Nothing is
+// constructed: saving an entry sets what restoring it reads, and a text lies in TextRoom only
+// while IsString says so.
 struct TSavedValue {
-  TSharedText Text;
-  double Number = 0.0;
-  double* Data = nullptr;
-  int Length = 0;
-  int Capacity = 0;
-  bool HasValue = false;
-  bool IsString = false;
-  TVarEntryBase* Other = nullptr;  // an entry of another class, saved by SaveCopy
-  int64_t Counted = 0;             // what Text adds to SavedFrameBytes
+  double Number;
+  double* Data;
+  int Length;
+  int Capacity;
+  bool HasValue;
+  bool IsString;
+  TVarEntryBase* Other;  // an entry of another class, saved by SaveCopy
+  alignas(TSharedText) unsigned char TextRoom[sizeof(TSharedText)];
+
+  TSharedText& Text() { return *std::launder(reinterpret_cast<TSharedText*>(TextRoom)); }
 };
 
 class TVarEntryBase {
@@ -99,22 +98,20 @@ class TVarEntry : public TVarEntryBase {
     Number = 0.0;
     if (!IsString) return;
     IsString = false;
-    // The saved record's text is always empty here: the swap leaves the entry without a text.
-    saved.Text.swap(Text);
-    saved.Counted = static_cast<int64_t>(saved.Text.SoleHeapBytes());
-    SavedFrameBytes += saved.Counted;
+    // Moved out: the entry is left without a text.
+    new (saved.TextRoom) TSharedText(std::move(Text));
   }
   void RestoreFrom(TSavedValue& saved) override {
     HasValue = saved.HasValue;
     Number = saved.Number;
     // Numbers on both sides, as on nearly every call: no text to move.
     if (!(IsString | saved.IsString)) return;
-    // The activation's text is let go, the saved one comes back; the record is left empty.
+    // The activation's text is let go, the saved one comes back; the record holds none after.
     if (IsString) Text.clear();
     IsString = saved.IsString;
     if (!IsString) return;
-    Text.swap(saved.Text);
-    SavedFrameBytes -= saved.Counted;
+    Text.swap(saved.Text());
+    saved.Text().~TSharedText();
   }
   TVarEntryBase* Copy() override;
   void Clear() override;
@@ -192,33 +189,6 @@ class TArrayEntry : public TVarEntryBase {
 // Deletes every entry of the list, front first, and empties it.
 void DeleteEntries(std::list<TVarEntryBase*>& list);
 
-// The saved frames of a table, innermost last. A record outlives its frame (emptied when restored),
-// so saving a frame constructs nothing once the deepest recursion has been reached.
-class TSavedFrames {
- public:
-  size_t size() const { return Top; }
-  bool empty() const { return Top == 0; }
-  TSavedValue& operator[](size_t i) { return Records[i]; }
-  // n records on top of the stack; the first of them.
-  TSavedValue* Push(size_t n) {
-    if (Made < Top + n) {
-      Records.resize(Top + n);
-      Made = Top + n;
-    }
-    TSavedValue* first = Records.data() + Top;
-    Top += n;
-    return first;
-  }
-  // The n records on top of the stack; the first of them.
-  TSavedValue* Peek(size_t n) { return Records.data() + (Top - n); }
-  void Pop(size_t n) { Top -= n; }
-
- private:
-  std::vector<TSavedValue> Records;
-  size_t Made = 0;  // Records.size(), kept apart: a size costs a division
-  size_t Top = 0;
-};
-
 class TVarHandler {
  public:
   explicit TVarHandler(std::list<TVarEntryBase*>* globals) : Globals(globals) {}
@@ -228,37 +198,31 @@ class TVarHandler {
 
   std::list<TVarEntryBase*>* Globals;
   std::list<TVarEntryBase*> Entries;
-  TSavedFrames Saved;
 
   TVarEntryBase* FindVariable(const std::string& name, TVarKind kind);
   class TVarEntry* GetVariable(TOperand* operand);
   class TArrayEntry* GetArray(TOpArray* operand);
+  // Moves the values of the entries into records (one for each entry, in their order) and leaves
+  // the entries empty; RestoreValues moves them back and leaves the records holding nothing.
   // Always inline, as every call of a user function saves and restores its frame; scalars, nearly
   // every entry of a function, without a virtual call.
-  [[gnu::always_inline]] void PushValues() {
-    TSavedValue* saved = Saved.Push(Entries.size());
+  [[gnu::always_inline]] void SaveValues(TSavedValue* records) {
     for (auto* entry : Entries) {
       if (entry->Kind() == VarScalar) {
-        static_cast<TVarEntry*>(entry)->TVarEntry::SaveInto(*saved++);
+        static_cast<TVarEntry*>(entry)->TVarEntry::SaveInto(*records++);
       } else {
-        entry->SaveInto(*saved++);
+        entry->SaveInto(*records++);
       }
     }
   }
-  [[gnu::always_inline]] bool PopValues() {
-    const size_t n = Entries.size();
-    if (Saved.size() < n) return false;
-    // Each entry takes back its own record: the order does not matter.
-    TSavedValue* saved = Saved.Peek(n);
+  [[gnu::always_inline]] void RestoreValues(TSavedValue* records) {
     for (auto* entry : Entries) {
       if (entry->Kind() == VarScalar) {
-        static_cast<TVarEntry*>(entry)->TVarEntry::RestoreFrom(*saved++);
+        static_cast<TVarEntry*>(entry)->TVarEntry::RestoreFrom(*records++);
       } else {
-        entry->RestoreFrom(*saved++);
+        entry->RestoreFrom(*records++);
       }
     }
-    Saved.Pop(n);
-    return true;
   }
   void ReleaseVariables();
 };

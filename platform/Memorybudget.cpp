@@ -37,8 +37,6 @@ uint64_t HalfOfPhysicalMemory() {
 
 void ChargeMemory(int64_t bytes) { detail::Charged.fetch_add(bytes, std::memory_order_relaxed); }
 
-int64_t ChargedMemory() { return detail::Charged.load(std::memory_order_relaxed); }
-
 uint64_t MemoryBudget() {
   const uint64_t set = g_budget.load(std::memory_order_relaxed);
   if (set != 0) return set;

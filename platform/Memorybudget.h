@@ -10,8 +10,6 @@ namespace platform {
 
 // Counts bytes taken (positive) or given back (negative); any thread.
 void ChargeMemory(int64_t bytes);
-// The bytes counted now.
-int64_t ChargedMemory();
 namespace detail {
 extern std::atomic<int64_t> Charged;
 // The budget in force, 0 until first asked; kept beside the budget as set so that MemoryFits,
@@ -25,6 +23,8 @@ inline uint64_t Held() {
 }
 }  // namespace detail
 
+// The bytes counted now. Inline: deep calls of user functions ask it.
+inline int64_t ChargedMemory() { return detail::Charged.load(std::memory_order_relaxed); }
 // Whether more bytes on top of what is counted stay within the budget.
 inline bool MemoryFits(uint64_t more) {
   uint64_t budget = detail::Limit.load(std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cassert>
@@ -29,6 +30,10 @@ struct LargeStackThread::State {
   ThreadMessageQueue queue;
 };
 
+namespace {
+void AskForLargePages();
+}  // namespace
+
 void* LargeStackThread::Entry(void* arg) {
   auto* handover = static_cast<std::shared_ptr<State>*>(arg);
   std::shared_ptr<State> state = std::move(*handover);
@@ -38,6 +43,7 @@ void* LargeStackThread::Entry(void* arg) {
     state->changed.wait(lock, [&] { return state->gateOpen || state->cancelled; });
     if (state->cancelled) return nullptr;
   }
+  AskForLargePages();
   try {
     state->body();
   } catch (const std::exception& e) {
@@ -151,6 +157,21 @@ StackBounds CallingThreadStack() {
 const StackBounds& ThisThreadStack() {
   static thread_local const StackBounds bounds = CallingThreadStack();
   return bounds;
+}
+
+// A deep recursion on a large stack touches fresh stack all the way down, and every fresh page
+// costs a page fault (tens of microseconds in a virtual machine): a level of a small function
+// took a hundred times a shallow call. Pages of 2 MiB, where the system gives them, take one fault
+// for 512 of the small ones. Only the part below the top 2 MiB, which the thread has begun to use
+// already, and only where the stack is large enough to need it.
+void AskForLargePages() {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const StackBounds& stack = ThisThreadStack();
+  const uintptr_t low = (stack.low + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t high = (stack.high & ~(kLargePage - 1)) - kLargePage;
+  if (stack.low == 0 || high <= low) return;
+  // Advice only: without it the stack works as before.
+  ::madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(SharedValues, AFailedArgumentLeavesTheArrayToPass) {
 // A recursion without end that passes a large value on to every level ends at the recursion
 // guard on the worker's stack, under a budget far smaller than a copy per level would take, and
 // gives back every byte it held; one that makes a new large value on every level ends at the
-// guard too, once its saved frames hold more than their bound, before the budget.
+// guard too, once the run has taken more than deep calls may (every call counts as deep here),
+// before the budget.
 TEST(SharedValues, RunawayRecursionWithALargeValueEndsAtTheGuard) {
   const char* programs[] = {
       "define(f(a); f(a)), f(1)",
@@ -133,7 +134,8 @@ TEST(SharedValues, RunawayRecursionWithALargeValueEndsAtTheGuard) {
     const int64_t before = platform::ChargedMemory();
     TParsedProgram p;
     ASSERT_TRUE(p.Parse(program)) << p.Parser.ErrorText;
-    p.Info.MaxFrameBytes = int64_t{16} << 20;
+    p.Info.DeepCallStack = 0;
+    p.Info.MaxDeepMemory = int64_t{16} << 20;
     std::string result;
     {
       TSmallBudget budget(64 * kMiB);

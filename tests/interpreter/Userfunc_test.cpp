@@ -311,6 +311,19 @@ TEST(UserFunctionNodes, CloneRegistersTheCopyAndCallsFollowTheTargetTable) {
   EXPECT_EQ(dynamic_cast<TFunctionCall*>(lone.get())->Definition, cloned);
 }
 
+// Whether every parameter of def holds what it held before the outermost call, nothing: each
+// activation gave its caller's values back, on the way out of an error too.
+bool ParamsHoldNothing(TFunctionDef* def) {
+  for (TVarEntryBase* param : def->Params) {
+    if (auto* scalar = dynamic_cast<TVarEntry*>(param)) {
+      if (scalar->HasValue || scalar->IsString || !scalar->Text.empty()) return false;
+    } else if (auto* array = dynamic_cast<TArrayEntry*>(param); array->Data != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   TParsedProgram p;
   ASSERT_TRUE(p.Parse("$depth = 0, define(f(n); $depth += 1, f(n + 1)), f(1)"));
@@ -318,7 +331,7 @@ TEST(UserFunctionRun, RecursionGuardStopsBeforeTheStackRunsOut) {
   auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom);
   auto* def = dynamic_cast<TFunctionDef*>(seq->Args[1]);
   ASSERT_NE(def, nullptr);
-  EXPECT_TRUE(def->Body->Vars.Saved.empty());  // every activation restored its frame
+  EXPECT_TRUE(ParamsHoldNothing(def));  // every activation restored its frame
   EXPECT_GT(p.GlobalNumber("$depth"), 100);
 }
 
@@ -346,47 +359,99 @@ TEST(UserFunctionRun, RecursionGuardLeavesRoomForADeepBody) {
   EXPECT_EQ(runWithStack(size_t{512} << 20), "29925");
 }
 
-// A runaway recursion ends at the bound on its stack or when its saved frames hold too much,
-// whatever it passes on; values shared between the levels cost nothing there; what the frames
-// hold is given back after the run, on the way out of an error too.
-TEST(UserFunctionRun, RecursionEndsAtTheStackAndFrameBounds) {
+// A runaway recursion ends at the bound on its stack, or at the bound on the memory it takes once
+// deep, whatever it passes on and however it holds what it makes: in a saved frame, a global or an
+// operator's temporary, shared with another value when the frame is saved or not. A value shared
+// by the levels costs nothing there, and a legitimate deep recursion runs. Under a budget the
+// runaways would fill long before the stack bound.
+TEST(UserFunctionRun, RecursionEndsAtTheStackAndDeepMemoryBounds) {
   const std::string tooDeep = "Error: Functioncall: recursion too deep";
+  constexpr size_t kEveryCall = 0;  // every call counts as deep
   const struct {
     const char* program;
-    size_t maxStack;
-    int64_t maxFrameBytes;
+    size_t maxStack, deepStack;
+    int64_t maxDeepMemory;
     std::string result;
     double levelsFrom, levelsTo;  // how deep $d went
   } cases[] = {
       // A mebibyte of stack holds a few thousand levels of a small function (fewer with a
       // sanitizer's larger frames), far from the worker's half a gibibyte.
-      {"$d = 0, define(f(n); $d += 1, f(n + 1)), f(1)", kMiB, kMaxFrameBytes, tooDeep, 100, 20000},
+      {"$d = 0, define(f(n); $d += 1, f(n + 1)), f(1)", kMiB, kDeepCallStack, kMaxDeepMemory,
+       tooDeep, 100, 20000},
       // A new text of 100 kB on every level: a handful of levels fill a 1 MiB bound.
-      {"$d = 0, define(f(a); $d += 1, f(a + '')), f(str(1; 1e5; 0))", kMaxCallStack, kMiB,
-       tooDeep, 10, 12},
+      {"$d = 0, define(f(a); $d += 1, f(a + '')), f(str(1; 1e5; 0))", kMaxCallStack, kEveryCall,
+       kMiB, tooDeep, 10, 12},
       // A copy of a global array of 800 kB on every level.
-      {"$d = 0, define(f(v[]); $d += 1, f($a[])), $a[99999] = 1, f($a[])", kMaxCallStack, kMiB,
-       tooDeep, 2, 3},
-      // The same text passed on is shared: 1000 levels of it hold nothing of their own.
+      {"$d = 0, define(f(v[]); $d += 1, f($a[])), $a[99999] = 1, f($a[])", kMaxCallStack,
+       kEveryCall, kMiB, tooDeep, 2, 3},
+      // One text of 1 MB passed on is shared: 1000 levels of it take nothing more.
       {"$d = 0, define(f(n; a); $d += 1, if(n == 0; length(a); f(n - 1; a))), "
-       "f(1000; str(1; 1e5; 0))",
-       kMaxCallStack, kMiB, "100000", 1001, 1001},
-      // A legitimate deep recursion with a kilobyte of its own on each level, under the defaults.
-      {"$d = 0, define(g(n; t); $d += 1, if(n == 0; length(t); g(n - 1; t + 'x'))), "
-       "g(10000; str(1; 1000; 0))",
-       kMaxCallStack, kMaxFrameBytes, "11000", 10001, 10001},
+       "f(1000; str(1; 1e6; 0))",
+       kMaxCallStack, kEveryCall, kMiB, "1000000", 1001, 1001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const int64_t before = platform::ChargedMemory();
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.program)) << p.Parser.ErrorText;
+    p.Info.MaxCallStack = c.maxStack;
+    p.Info.DeepCallStack = c.deepStack;
+    p.Info.MaxDeepMemory = c.maxDeepMemory;
+    {
+      TSmallBudget budget(64 * kMiB);
+      EXPECT_EQ(p.RunOnWorker(), c.result);
+    }
+    EXPECT_GE(p.GlobalNumber("$d"), c.levelsFrom);
+    EXPECT_LE(p.GlobalNumber("$d"), c.levelsTo);
+    // Everything the levels held is given back, on the way out of an error too.
+    p.Parser.Clear();
+    EXPECT_EQ(platform::ChargedMemory(), before);
+  }
+}
+
+// The same for new texts that another value shares when the frame saves them: appended to in
+// place, copied to a local or a global, passed twice, or held by an operator while the call runs.
+// Every call counts as deep, so that a handful of levels of 100 kB each fill a 1 MiB bound.
+TEST(UserFunctionRun, RecursionEndsWhateverHoldsItsNewTexts) {
+  const char* programs[] = {
+      "$d = 0, define(f(a); $d += 1, a += 'x', f(a)), f(str(1; 1e5; 0))",
+      "$d = 0, define(f(a); $d += 1, b = a + 'x', f(b)), f(str(1; 1e5; 0))",
+      "$d = 0, define(f(a); $d += 1, (a + 'x') + f(a)), f(str(1; 1e5; 0))",
+      "$d = 0, define(f(a; b); $d += 1, f(a + ''; a)), f(str(1; 1e5; 0); 0)",
+      "$d = 0, define(f(a); $d += 1, $g = a, f(a + '')), f(str(1; 1e5; 0))",
+  };
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(program)) << p.Parser.ErrorText;
+    p.Info.DeepCallStack = 0;
+    p.Info.MaxDeepMemory = kMiB;
+    TSmallBudget budget(64 * kMiB);
+    EXPECT_EQ(p.RunOnWorker(), "Error: Functioncall: recursion too deep");
+    EXPECT_GE(p.GlobalNumber("$d"), 10);
+    EXPECT_LE(p.GlobalNumber("$d"), 12);
+  }
+}
+
+// A legitimate deep recursion runs under the default bounds: 10^4 levels with a text a character
+// longer than its caller's each hold 80 MB of text together, as long as no text keeps a block
+// larger than it needs (std::string's a + b keeps about twice its length); the same with the
+// text appended to, which copies the caller's text first.
+TEST(UserFunctionRun, DeepRecursionWithKilobytesOnEveryLevelRuns) {
+  const struct {
+    const char* program;
+    const char* result;
+  } cases[] = {
+      {"define(g(n; t); if(n == 0; length(t); g(n - 1; t + 'x'))), g(10000; str(1; 3000; 0))",
+       "13000"},
+      {"define(g(n; t); t += 'x', if(n == 0; length(t); g(n - 1; t))), g(10000; str(1; 3000; 0))",
+       "13001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     TParsedProgram p;
-    ASSERT_TRUE(p.Parse(c.program)) << p.Parser.ErrorText;
-    p.Info.MaxCallStack = c.maxStack;
-    p.Info.MaxFrameBytes = c.maxFrameBytes;
-    int64_t heldAfter = -1;
-    EXPECT_EQ(p.RunOnWorker([&] { heldAfter = SavedFrameBytes; }), c.result);
-    EXPECT_GE(p.GlobalNumber("$d"), c.levelsFrom);
-    EXPECT_LE(p.GlobalNumber("$d"), c.levelsTo);
-    EXPECT_EQ(heldAfter, 0);
+    ASSERT_TRUE(p.Parse(c.program));
+    EXPECT_EQ(p.RunOnWorker(), c.result);
   }
 }
 
@@ -434,7 +499,7 @@ TEST(UserFunctionRun, RunsEndAtTheMemoryBudget) {
     }
     if (auto* seq = dynamic_cast<TFunction*>(p.Parser.RootAtom)) {
       if (auto* def = dynamic_cast<TFunctionDef*>(seq->Args[0])) {
-        EXPECT_TRUE(def->Body->Vars.Saved.empty());
+        EXPECT_TRUE(ParamsHoldNothing(def));
       }
     }
     p.Parser.Clear();

@@ -293,30 +293,31 @@ TEST_F(VarHandlerTest, ScalarAndArrayOfOneNameAreTwoVariables) {
   vars.ReleaseVariables();
 }
 
-TEST_F(VarHandlerTest, PushAndPopNestedFrames) {
+TEST_F(VarHandlerTest, SaveAndRestoreNestedFrames) {
   TVarHandler vars(&globals);
-  vars.PushValues();  // an empty table saves nothing and restores fine
-  EXPECT_TRUE(vars.PopValues());
+  vars.SaveValues(nullptr);  // an empty table saves nothing and restores fine
+  vars.RestoreValues(nullptr);
   TOperand s("s");
   TOpArray arr("arr");
   TOperand g("$g");
   vars.GetVariable(&s)->SetString("outer");
   vars.GetArray(&arr)->SetAt(4, 1.5);
   vars.GetVariable(&g)->SetNumber(3);
+  ASSERT_EQ(vars.Entries.size(), 2u);  // globals are not the table's own
+  TSavedValue firstCall[2], nestedCall[2];
 
-  vars.PushValues();  // first call
+  vars.SaveValues(firstCall);
   EXPECT_FALSE(vars.GetVariable(&s)->HasValue);
   EXPECT_EQ(vars.GetArray(&arr)->Length, 0);
   EXPECT_EQ(vars.GetVariable(&g)->Number, 3.0);  // globals are never saved
   vars.GetVariable(&s)->SetNumber(1);
-  vars.PushValues();  // nested call
-  vars.GetVariable(&s)->SetNumber(2);
-  ASSERT_TRUE(vars.PopValues());
+  vars.SaveValues(nestedCall);
+  vars.GetVariable(&s)->SetString(std::string(100, 'n'));
+  vars.RestoreValues(nestedCall);
   EXPECT_EQ(vars.GetVariable(&s)->Number, 1.0);
-  EXPECT_EQ(vars.Saved.size(), 2u);
-  ASSERT_TRUE(vars.PopValues());
+  EXPECT_FALSE(vars.GetVariable(&s)->IsString);
+  vars.RestoreValues(firstCall);
   EXPECT_EQ(vars.GetVariable(&s)->Text, "outer");
   EXPECT_EQ(vars.GetArray(&arr)->GetAt(4), 1.5);
-  EXPECT_FALSE(vars.PopValues());  // nothing left to restore
   vars.ReleaseVariables();
 }
