@@ -162,10 +162,14 @@ bool ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input, size_t max
       }
       if (n > 0) {
         // Grow as append would, but never past the limit: the limit is the room the memory
-        // budget has left, and doubling would take up to twice that.
+        // budget has left, and doubling would take up to twice that. A fresh string, since
+        // reserve on a full one doubles whatever it is asked.
         const size_t needed = output.size() + static_cast<size_t>(n);
         if (needed > output.capacity()) {
-          output.reserve(std::min(maxOutput, std::max(needed, 2 * output.capacity())));
+          std::string larger;
+          larger.reserve(std::min(maxOutput, std::max(needed, 2 * output.capacity())));
+          larger.append(output);
+          output.swap(larger);
         }
         output.append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
