@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "platform/Events.h"
 
@@ -32,6 +33,53 @@ struct LargeStackThread::State {
 
 namespace {
 void AskForLargePages();
+
+// Every calculation runs on a thread of its own. On a fresh stack each page a deep recursion
+// reaches costs a fault and the kernel's zeroing, run after run; the last stack that was given
+// back serves the next thread of the same size with those pages already there.
+class StackStore {
+ public:
+  static constexpr size_t kGuard = size_t{64} << 10;  // never mapped: an overrun faults
+
+  // A stack of size usable bytes above its guard, kept or new; nullptr when none can be mapped.
+  void* Take(size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      if (kept_ != nullptr && keptSize_ == size) return std::exchange(kept_, nullptr);
+    }
+    void* base = ::mmap(nullptr, size + kGuard, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    if (::mprotect(base, kGuard, PROT_NONE) != 0) {
+      ::munmap(base, size + kGuard);
+      return nullptr;
+    }
+    return static_cast<char*>(base) + kGuard;
+  }
+
+  // Keeps a stack whose thread has ended, in place of the one kept before, with the pages its
+  // thread touched (at most what the bound on calls lets a recursion take).
+  void Give(void* stack, size_t size) {
+    void* old = nullptr;
+    size_t oldSize = 0;
+    {
+      std::lock_guard lock(mutex_);
+      old = std::exchange(kept_, stack);
+      oldSize = std::exchange(keptSize_, size);
+    }
+    if (old != nullptr) ::munmap(static_cast<char*>(old) - kGuard, oldSize + kGuard);
+  }
+
+ private:
+  std::mutex mutex_;
+  void* kept_ = nullptr;
+  size_t keptSize_ = 0;
+};
+
+StackStore& Stacks() {
+  static StackStore* store = new StackStore;  // threads may end during the program's exit
+  return *store;
+}
 }  // namespace
 
 void* LargeStackThread::Entry(void* arg) {
@@ -67,15 +115,23 @@ LargeStackThread::LargeStackThread(size_t stackBytes, std::function<void()> body
   state_->body = std::move(body);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  int rc = pthread_attr_setstacksize(&attr, std::max<size_t>(stackBytes, PTHREAD_STACK_MIN));
+  stackBytes_ = std::max<size_t>(stackBytes, PTHREAD_STACK_MIN);
+  stack_ = Stacks().Take(stackBytes_);
+  int rc = stack_ != nullptr ? pthread_attr_setstack(&attr, stack_, stackBytes_)
+                             : pthread_attr_setstacksize(&attr, stackBytes_);
   auto* handover = new std::shared_ptr<State>(state_);
   if (rc == 0) rc = pthread_create(&handle_, &attr, &Entry, handover);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     delete handover;
+    GiveStackBack();
     throw std::system_error(rc, std::generic_category(), "pthread_create");
   }
   joinable_ = true;
+}
+
+void LargeStackThread::GiveStackBack() {
+  if (stack_ != nullptr) Stacks().Give(std::exchange(stack_, nullptr), stackBytes_);
 }
 
 LargeStackThread::~LargeStackThread() {
@@ -86,6 +142,7 @@ LargeStackThread::~LargeStackThread() {
   }
   state_->changed.notify_all();
   pthread_join(handle_, nullptr);
+  GiveStackBack();
 }
 
 void LargeStackThread::Resume() {
@@ -119,6 +176,7 @@ void LargeStackThread::Join() {
   }
   pthread_join(handle_, nullptr);
   joinable_ = false;
+  GiveStackBack();
 }
 
 void LargeStackThread::Abandon() {
@@ -130,6 +188,7 @@ void LargeStackThread::Abandon() {
   state_->changed.notify_all();
   pthread_detach(handle_);
   joinable_ = false;
+  stack_ = nullptr;  // the thread may still run on it; mapped until the process ends
 }
 
 ThreadMessageQueue& LargeStackThread::Queue() { return state_->queue; }

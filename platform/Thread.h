@@ -56,10 +56,14 @@ class LargeStackThread {
  private:
   struct State;
   static void* Entry(void* arg);
+  // Hands the stack of a thread that has ended on to the next thread of its size.
+  void GiveStackBack();
 
   std::shared_ptr<State> state_;
   pthread_t handle_{};
   bool joinable_ = false;
+  void* stack_ = nullptr;  // our own mapping, or nullptr where the system's is used
+  size_t stackBytes_ = 0;
 };
 
 namespace detail {

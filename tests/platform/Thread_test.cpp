@@ -81,6 +81,59 @@ TEST(LargeStackThreadTest, AbandonedBodyFinishesSafelyAfterTheObjectIsGone) {
   EXPECT_TRUE(done.Wait(kGenerous));
 }
 
+// What a thread of `bytes` finds at the low end of its stack, where it then leaves `mark`; and
+// the lowest address of that stack.
+struct TStackLook {
+  uint64_t found = 0;
+  uintptr_t low = 0;
+};
+TStackLook LookAtANewThreadsStack(size_t bytes, uint64_t mark) {
+  TStackLook look;
+  LargeStackThread thread(bytes, [&] {
+    look.low = detail::StackLow();
+    // Far below anything the thread uses: what a deep recursion of an earlier run left there.
+    auto* deep = reinterpret_cast<volatile uint64_t*>(look.low + 4096);
+    look.found = *deep;
+    *deep = mark;
+  });
+  thread.Resume();
+  thread.Join();
+  return look;
+}
+
+// Each calculation runs on a new thread: the next thread of the same size runs on the stack the
+// last one gave back, with the pages a deep recursion touched already there, but never on the
+// stack of a thread that may still be running.
+TEST(LargeStackThreadTest, ANewThreadRunsOnTheStackTheLastOfItsSizeGaveBack) {
+  constexpr size_t kLarge = 64 * kMiB;  // beyond what the C library keeps of its own stacks
+  const TStackLook first = LookAtANewThreadsStack(kLarge, 1);
+  ASSERT_GT(first.low, detail::kUnknownStack);
+  const TStackLook second = LookAtANewThreadsStack(kLarge, 2);
+  EXPECT_EQ(second.low, first.low);
+  EXPECT_EQ(second.found, 1u) << "the stack's pages were given back to the system";
+  EXPECT_EQ(LookAtANewThreadsStack(2 * kLarge, 3).found, 0u) << "another size, another stack";
+
+  // A thread left running keeps its stack, here the one given back last.
+  const uintptr_t givenBack = LookAtANewThreadsStack(kLarge, 4).low;
+  Event running(Event::Mode::Manual), proceed(Event::Mode::Manual), done(Event::Mode::Manual);
+  uintptr_t abandonedLow = 0;
+  {
+    LargeStackThread thread(kLarge, [&] {
+      abandonedLow = detail::StackLow();
+      running.Set();
+      proceed.Wait(kGenerous);
+      done.Set();
+    });
+    thread.Resume();
+    ASSERT_TRUE(running.Wait(kGenerous));
+    thread.Abandon();
+  }
+  EXPECT_EQ(abandonedLow, givenBack);
+  EXPECT_NE(LookAtANewThreadsStack(kLarge, 5).low, abandonedLow);
+  proceed.Set();
+  EXPECT_TRUE(done.Wait(kGenerous));
+}
+
 TEST(LargeStackThreadTest, QueueServesTheBodyAndEndsWithIt) {
   std::vector<WParam> received;
   LargeStackThread thread(1 * kMiB, [&] {
