@@ -66,10 +66,14 @@ class TFrameGuard {
 constexpr const char* kTooDeep = "Functioncall: recursion too deep";
 
 // The outermost call of a user function running on the calling thread: where its frame lies on the
-// stack (0 while none runs), and what the memory budget had charged when it began.
+// stack (0 while none runs), and what the memory budget had charged when it began. Crossed is the
+// shallowest deep call that found the run past its bound on memory (0 while none has), and
+// CrossedTaken what the run had taken since the outermost call then.
 struct TOutermostCall {
   uintptr_t Frame = 0;
   int64_t Charged = 0;
+  uintptr_t Crossed = 0;
+  int64_t CrossedTaken = 0;
 };
 constinit thread_local TOutermostCall Outermost;
 
@@ -211,7 +215,8 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     return;
   }
   if (Outermost.Frame - here > info->DeepCallStack &&
-      platform::ChargedMemory() - Outermost.Charged > info->MaxDeepMemory) {
+      platform::ChargedMemory() - Outermost.Charged > info->MaxDeepMemory &&
+      GrowsWithDepth(info, here)) {
     info->SetError(kTooDeep);
     return;
   }
@@ -240,6 +245,18 @@ void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
   } noneRunning;
   Outermost = {reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), platform::ChargedMemory()};
   Evaluate(info, result);
+}
+
+bool TFunctionCall::GrowsWithDepth(const TCalcInfo* info, uintptr_t here) {
+  const int64_t taken = platform::ChargedMemory() - Outermost.Charged;
+  if (Outermost.Crossed == 0 || here > Outermost.Crossed) {
+    // The first deep call past the bound, or one shallower than that: measure from here.
+    Outermost.Crossed = here;
+    Outermost.CrossedTaken = taken;
+    return false;
+  }
+  return Outermost.Crossed - here > info->DeepCallStack &&
+         taken - Outermost.CrossedTaken > info->MaxDeepMemory / 8;
 }
 
 void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {

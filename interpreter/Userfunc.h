@@ -81,6 +81,9 @@ class TFunctionCall : public TFunction {
   // calls below it may take. Kept out of Evaluate, which it calls, so that other calls pay
   // nothing for it.
   [[gnu::noinline]] void EvaluateOutermost(TCalcInfo* info, TReturnValue* result);
+  // For a deep call at frame here, with the run past its bound on memory: whether the run keeps
+  // taking more as it goes deeper (a runaway), rather than holding much and calling on.
+  [[gnu::noinline]] static bool GrowsWithDepth(const TCalcInfo* info, uintptr_t here);
   // The full road: arguments evaluated into values, arrays copied in and back.
   void CallWithValues(TCalcInfo* info, TReturnValue* result);
   // Whether the array given to parameter param can be moved into the call instead of copied.

@@ -106,10 +106,12 @@ constexpr size_t kMaxCallStack = size_t{64} << 20;
 #endif
 // A call is deep once the calls between it and the outermost call on its thread take more than
 // this much stack (a dozen levels or so); a deep call stops the run when the memory budget charges
-// more than kMaxDeepMemory beyond what it charged when the outermost call began. Every way a value
-// can be kept (a saved frame, a global, an operator's temporary, a text shared or not) is charged
-// there, a block shared by many levels once; shallow calls, however much they take, are left to
-// the budget.
+// more than kMaxDeepMemory beyond what it charged when the outermost call began, and the run still
+// takes more as it goes deeper: an eighth of that bound again, at least kDeepCallStack deeper than
+// the shallowest call that found it past the bound, so that a program that holds much and then
+// calls a few levels further runs on. Every way a value can be kept (a saved frame, a global, an
+// operator's temporary, a text shared or not) is charged there, a block shared by many levels
+// once; shallow calls, however much they take, are left to the budget.
 constexpr size_t kDeepCallStack = size_t{8} << 10;
 constexpr int64_t kMaxDeepMemory = int64_t{96} << 20;
 

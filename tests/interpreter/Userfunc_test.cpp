@@ -380,10 +380,15 @@ TEST(UserFunctionRun, RecursionEndsAtTheStackAndDeepMemoryBounds) {
        tooDeep, 100, 20000},
       // A new text of 100 kB on every level: a handful of levels fill a 1 MiB bound.
       {"$d = 0, define(f(a); $d += 1, f(a + '')), f(str(1; 1e5; 0))", kMaxCallStack, kEveryCall,
-       kMiB, tooDeep, 10, 12},
+       kMiB, tooDeep, 10, 14},
       // A copy of a global array of 800 kB on every level.
       {"$d = 0, define(f(v[]); $d += 1, f($a[])), $a[99999] = 1, f($a[])", kMaxCallStack,
        kEveryCall, kMiB, tooDeep, 2, 3},
+      // Holding much deep down and calling on a few levels is no runaway: 2 MB made on the 31st
+      // level, then a helper that calls itself three times.
+      {"$d = 0, define(h(k; x); if(k == 0; x; h(k - 1; x))), "
+       "define(r(n); $d += 1, if(n == 0; s = str(1; 2e6; 0), h(3; length(s)); r(n - 1))), r(30)",
+       kMaxCallStack, kEveryCall, kMiB, "2000000", 31, 31},
       // One text of 1 MB passed on is shared: 1000 levels of it take nothing more.
       {"$d = 0, define(f(n; a); $d += 1, if(n == 0; length(a); f(n - 1; a))), "
        "f(1000; str(1; 1e6; 0))",
@@ -429,7 +434,7 @@ TEST(UserFunctionRun, RecursionEndsWhateverHoldsItsNewTexts) {
     TSmallBudget budget(64 * kMiB);
     EXPECT_EQ(p.RunOnWorker(), "Error: Functioncall: recursion too deep");
     EXPECT_GE(p.GlobalNumber("$d"), 10);
-    EXPECT_LE(p.GlobalNumber("$d"), 12);
+    EXPECT_LE(p.GlobalNumber("$d"), 14);
   }
 }
 
