@@ -129,10 +129,9 @@ void TEditModel::EditDefinition(TDisplayItem& item, TPointD at) {
   std::vector<int> oldKinds;
   for (TVarEntryBase* param : def->Params) oldKinds.push_back(param->Kind());
   // The form edits the definition itself: once changed, its calls follow it even if a run began
-  // meanwhile (the commit then leaves the text alone).
-  Panel.DialogOpen = true;
-  const bool changed = Dialogs.AskDefinition({at.X, at.Y, TDialogAnchor::Centred}, *def);
-  Panel.DialogOpen = false;
+  // meanwhile (the commit then leaves the text alone), so Ask's refusal during a run is not heeded.
+  bool changed = false;
+  Ask([&] { return changed = Dialogs.AskDefinition({at.X, at.Y, TDialogAnchor::Centred}, *def); });
   if (!changed) return;
   item.LabelLayouts.clear();
   item.LaidOut = false;
