@@ -39,7 +39,7 @@ void AskForLargePages();
 // back serves the next thread of the same size with those pages already there.
 class StackStore {
  public:
-  static constexpr size_t kGuard = size_t{64} << 10;  // never mapped: an overrun faults
+  static constexpr size_t kGuard = size_t{64} << 10;  // no access: an overrun faults
 
   // A stack of size usable bytes above its guard, kept or new; nullptr when none can be mapped.
   void* Take(size_t size) {
