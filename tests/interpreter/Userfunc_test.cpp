@@ -381,6 +381,19 @@ TEST(UserFunctionRun, RecursionEndsAtTheStackAndDeepMemoryBounds) {
       // A new text of 100 kB on every level: a handful of levels fill a 1 MiB bound.
       {"$d = 0, define(f(a); $d += 1, f(a + '')), f(str(1; 1e5; 0))", kMaxCallStack, kEveryCall,
        kMiB, tooDeep, 10, 14},
+      // The same for new texts that another value shares when the frame saves them: appended to
+      // in place, copied to a local or a global, passed twice, or held by an operator while the
+      // call runs.
+      {"$d = 0, define(f(a); $d += 1, a += 'x', f(a)), f(str(1; 1e5; 0))", kMaxCallStack,
+       kEveryCall, kMiB, tooDeep, 10, 14},
+      {"$d = 0, define(f(a); $d += 1, b = a + 'x', f(b)), f(str(1; 1e5; 0))", kMaxCallStack,
+       kEveryCall, kMiB, tooDeep, 10, 14},
+      {"$d = 0, define(f(a); $d += 1, (a + 'x') + f(a)), f(str(1; 1e5; 0))", kMaxCallStack,
+       kEveryCall, kMiB, tooDeep, 10, 14},
+      {"$d = 0, define(f(a; b); $d += 1, f(a + ''; a)), f(str(1; 1e5; 0); 0)", kMaxCallStack,
+       kEveryCall, kMiB, tooDeep, 10, 14},
+      {"$d = 0, define(f(a); $d += 1, $g = a, f(a + '')), f(str(1; 1e5; 0))", kMaxCallStack,
+       kEveryCall, kMiB, tooDeep, 10, 14},
       // A copy of a global array of 800 kB on every level.
       {"$d = 0, define(f(v[]); $d += 1, f($a[])), $a[99999] = 1, f($a[])", kMaxCallStack,
        kEveryCall, kMiB, tooDeep, 2, 3},
@@ -411,30 +424,6 @@ TEST(UserFunctionRun, RecursionEndsAtTheStackAndDeepMemoryBounds) {
     // Everything the levels held is given back, on the way out of an error too.
     p.Parser.Clear();
     EXPECT_EQ(platform::ChargedMemory(), before);
-  }
-}
-
-// The same for new texts that another value shares when the frame saves them: appended to in
-// place, copied to a local or a global, passed twice, or held by an operator while the call runs.
-// Every call counts as deep, so that a handful of levels of 100 kB each fill a 1 MiB bound.
-TEST(UserFunctionRun, RecursionEndsWhateverHoldsItsNewTexts) {
-  const char* programs[] = {
-      "$d = 0, define(f(a); $d += 1, a += 'x', f(a)), f(str(1; 1e5; 0))",
-      "$d = 0, define(f(a); $d += 1, b = a + 'x', f(b)), f(str(1; 1e5; 0))",
-      "$d = 0, define(f(a); $d += 1, (a + 'x') + f(a)), f(str(1; 1e5; 0))",
-      "$d = 0, define(f(a; b); $d += 1, f(a + ''; a)), f(str(1; 1e5; 0); 0)",
-      "$d = 0, define(f(a); $d += 1, $g = a, f(a + '')), f(str(1; 1e5; 0))",
-  };
-  for (const char* program : programs) {
-    SCOPED_TRACE(program);
-    TParsedProgram p;
-    ASSERT_TRUE(p.Parse(program)) << p.Parser.ErrorText;
-    p.Info.DeepCallStack = 0;
-    p.Info.MaxDeepMemory = kMiB;
-    TSmallBudget budget(64 * kMiB);
-    EXPECT_EQ(p.RunOnWorker(), "Error: Functioncall: recursion too deep");
-    EXPECT_GE(p.GlobalNumber("$d"), 10);
-    EXPECT_LE(p.GlobalNumber("$d"), 14);
   }
 }
 
