@@ -34,9 +34,10 @@ struct LargeStackThread::State {
 namespace {
 void AskForLargePages();
 
-// Every calculation runs on a thread of its own. On a fresh stack each page a deep recursion
-// reaches costs a fault and the kernel's zeroing, run after run; the last stack that was given
-// back serves the next thread of the same size with those pages already there.
+// Every calculation runs on a thread of its own. On a fresh stack each page costs a fault and the
+// kernel's zeroing, run after run; the last stack that was given back serves the next thread of
+// the same size with the pages ordinary runs use already there. What a deep recursion reached
+// below them goes back to the system, so that an idle program keeps no more than that.
 class StackStore {
  public:
   static constexpr size_t kGuard = size_t{64} << 10;  // no access: an overrun faults
@@ -58,8 +59,9 @@ class StackStore {
   }
 
   // Keeps a stack whose thread has ended, in place of the one kept before, with the pages its
-  // thread touched (at most what the bound on calls lets a recursion take).
+  // thread touched in the top kKeptStack.
   void Give(void* stack, size_t size) {
+    if (size > kKeptStack) ::madvise(stack, size - kKeptStack, MADV_DONTNEED);
     void* old = nullptr;
     size_t oldSize = 0;
     {

@@ -31,6 +31,10 @@
 
 namespace platform {
 
+// How much of the top of a thread's stack keeps its pages when the thread ends, for the next
+// thread of its size: a few thousand levels of a small function of the language.
+constexpr size_t kKeptStack = size_t{4} << 20;
+
 // A pthread with a chosen stack reservation, created "suspended": it waits at a start gate until
 // Resume. Its state outlives the object, so an abandoned body may go on running safely.
 class LargeStackThread {
