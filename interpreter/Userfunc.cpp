@@ -72,13 +72,13 @@ class TFrameGuard {
 };
 
 // The calls of user functions running on the calling thread. Frame is where the outermost one's
-// frame lies on the stack (0 while none runs). Deep is the frame of the first deep call below
-// the shallow ones (one more than the deep stack below the outermost), and DeepCharged what the
-// memory budget charged when it began, or kNoDeepCall while a shallow call runs: deep calls are
-// measured by what the run took since then, never by what their callers held. Crossed is the
-// first deep call that found the run past its bound on memory (0 while none has), and
-// CrossedTaken what the run had taken then. A call at or above a frame recorded here finds it
-// stale: two calls running at once never share a frame, and a call's callees lie below it.
+// frame lies on the stack (0 while none runs). A call is deep more than the deep stack below it.
+// Deep is the frame of the first deep call below the shallow ones, and DeepCharged what the memory
+// budget charged when it began, or kNoDeepCall while a shallow call runs: deep calls are measured
+// by what the run took since then, never by what their callers held. Crossed is the first deep
+// call that found the run past its bound on memory (0 while none has), and CrossedTaken what the
+// run had taken then. A call at or above a frame recorded here finds it stale: two calls running
+// at once never share a frame, and a call's callees lie below it.
 constexpr int64_t kNoDeepCall = std::numeric_limits<int64_t>::min() / 2;
 struct TOutermostCall {
   uintptr_t Frame = 0;
