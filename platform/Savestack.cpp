@@ -1,6 +1,10 @@
 #include "platform/Savestack.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace platform {
 
@@ -50,6 +54,17 @@ void* TakeSaveRoomSlowly(size_t bytes) {
 size_t SaveRoomInUse() {
   if (detail::Saves.End == nullptr) return 0;
   return static_cast<size_t>(detail::Saves.Top - (detail::Saves.End - kSaveStackBytes));
+}
+
+void TrimSaveStack(size_t keep) {
+  if (detail::Saves.End == nullptr) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<uintptr_t>(detail::Saves.End - kSaveStackBytes);
+  const auto end = reinterpret_cast<uintptr_t>(detail::Saves.End);
+  const uintptr_t from =
+      (std::max(reinterpret_cast<uintptr_t>(detail::Saves.Top), base + keep) + page - 1) &
+      ~(page - 1);
+  if (from < end) ::madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
 }
 
 }  // namespace platform

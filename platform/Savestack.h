@@ -45,5 +45,8 @@ struct SaveStackFull : std::bad_alloc {
 }
 // The bytes of the calling thread's save stack in use.
 size_t SaveRoomInUse();
+// Gives back to the system the pages of the calling thread's save stack beyond its first keep
+// bytes that no room in use lies on.
+void TrimSaveStack(size_t keep);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "platform/Events.h"
+#include "platform/Savestack.h"
 
 namespace platform {
 
@@ -236,6 +238,20 @@ void AskForLargePages() {
 }
 
 }  // namespace
+
+void GiveBackDeepPages() {
+  const StackBounds& stack = ThisThreadStack();
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // Well below the caller's frame: the call to madvise itself runs there.
+  const auto below =
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (uintptr_t{64} << 10);
+  const uintptr_t low = (stack.low + page - 1) & ~(page - 1);
+  const uintptr_t end = std::min(stack.high - kKeptStack, below) & ~(page - 1);
+  if (stack.low != 0 && stack.high > kKeptStack && end > low) {
+    ::madvise(reinterpret_cast<void*>(low), end - low, MADV_DONTNEED);
+  }
+  TrimSaveStack(kKeptStack);
+}
 
 namespace detail {
 constinit thread_local uintptr_t ThreadStackLow = 0;

@@ -85,6 +85,12 @@ inline uintptr_t StackLow() {
 }
 }  // namespace detail
 
+// Gives back to the system the pages of the calling thread's stack below its top kKeptStack (and
+// below the caller's own frame), and those of its save stack beyond its first kKeptStack: a
+// thread that lives on between runs, as the calculation worker does, then keeps no more of a deep
+// run than a new thread of its size would.
+void GiveBackDeepPages();
+
 // Bytes left below the current point on the calling thread's stack (a large number if the
 // bounds are unknown). Inline: every call of a user function asks it.
 inline size_t RemainingStack() {

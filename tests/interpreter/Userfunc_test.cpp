@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include "platform/Memorybudget.h"
 #include "platform/Thread.h"
 #include "tests/interpreter/ParsedProgram.h"
+#include "tests/platform/Resident.h"
 #include "tests/platform/SmallBudget.h"
 
 using namespace kxtest;
@@ -550,13 +549,8 @@ TEST(UserFunctionRun, ADeepRunLeavesItsStackToTheSystem) {
   }),
             "Error: Functioncall: recursion too deep");
   ASSERT_GT(low, platform::detail::kUnknownStack);
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> resident((high - low + page - 1) / page);
-  ASSERT_EQ(mincore(reinterpret_cast<void*>(low), high - low, resident.data()), 0);
-  size_t bytes = 0;
-  for (unsigned char r : resident) bytes += (r & 1) * page;
   // The top that is kept, and a large page at most that straddles its edge.
-  EXPECT_LE(bytes, platform::kKeptStack + (size_t{2} << 20));
+  EXPECT_LE(ResidentBytes(low, high), platform::kKeptStack + 2 * kMiB);
 }
 
 #ifndef KX_SANITIZER_FRAMES
