@@ -123,6 +123,26 @@ void BM_RunawayRecursionNewText(benchmark::State& state) {
 }
 BENCHMARK(BM_RunawayRecursionNewText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Texts that grow as the Fibonacci numbers do, which outgrow any bound within a few levels, and a
+// new text of 100 MB on every level: within about 1 GiB, the first also within 2 s.
+void BM_RunawayRecursionFastGrowingTexts(benchmark::State& state) {
+  RunRunaway(state, "define(f(a; b); f(b; a + b)), f('x'; 'y')");
+}
+BENCHMARK(BM_RunawayRecursionFastGrowingTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_RunawayRecursion100MBText(benchmark::State& state) {
+  RunRunaway(
+      state,
+      "define(f(a); f(a + '')), s = str(1; 1e7; 0), f(s + s + s + s + s + s + s + s + s + s)");
+}
+BENCHMARK(BM_RunawayRecursion100MBText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 // Runaway recursions whose texts are shared with another value when a frame saves them: appended
 // to, copied to a local or a global, passed twice, or an operator's temporary held over the call.
 void BM_RunawayRecursionSharedWhenSaved(benchmark::State& state, const char* program) {
@@ -165,7 +185,7 @@ BENCHMARK(BM_DeepRecursionGrowingText)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // A deep level beside a shallow call: 10^5 nested calls of a small function, and fib 27's 635,621
 // calls never more than 27 deep (items_per_second: calls). The thread is new on every run, as
-// the worker's stack is for every calculation.
+// the worker is for every calculation: the stack below its kept top comes afresh each time.
 void BM_DeepLevels(benchmark::State& state) {
   RunToEnd(state, "define(f(n); if(n > 0; f(n - 1); n)), f(1e5)", "0", 100000);
 }

@@ -104,7 +104,7 @@ class TParserBase {
   TReturnValue EvaluateTree(TCalcInfo* info);
   // The same into a caller's value (a call's result), which is set to 0 first. Inline: every call
   // of a user function runs its body through it.
-  void EvaluateTreeInto(TCalcInfo* info, TReturnValue* value) {
+  [[gnu::always_inline]] void EvaluateTreeInto(TCalcInfo* info, TReturnValue* value) {
     value->SetNumber(0);
     info->SetErrorFlag(false);
     if (RootAtom == nullptr) return;

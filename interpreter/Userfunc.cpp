@@ -1,8 +1,7 @@
 #include "interpreter/Userfunc.h"
 
-#include <alloca.h>
-
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "interpreter/Operators.h"
 #include "interpreter/Parser.h"
 #include "platform/Memorybudget.h"
+#include "platform/Savestack.h"
 #include "platform/Thread.h"
 
 namespace TolvoParser {
@@ -39,23 +39,31 @@ struct TArgValues {
   TArgValues& operator=(const TArgValues&) = delete;
 };
 
+constexpr const char* kTooDeep = "Functioncall: recursion too deep";
+
 // Saves the caller's values of a frame for a call into records and restores them on every way out
-// of it, an exception included. The records lie in the calling function's stack frame (alloca):
-// see TSavedValue. Always inlined: every call of a user function passes here, and a call of its
+// of it, an exception included. The records lie on the thread's save stack (platform/Savestack),
+// not on its call stack, so the bound on calls is the same for a function of a hundred variables
+// as for one of one. Always inlined: every call of a user function passes here, and a call of its
 // own costs more than the work it does for a frame of numbers.
 class TFrameGuard {
  public:
+  // records: room for RecordBytes(frame), taken from the save stack; given back on the way out.
   [[gnu::always_inline]] TFrameGuard(TVarHandler& frame, void* records)
       : Frame(frame), Records(static_cast<TSavedValue*>(records)) {
     Frame.SaveValues(Records);
   }
-  [[gnu::always_inline]] ~TFrameGuard() { Frame.RestoreValues(Records); }
+  [[gnu::always_inline]] ~TFrameGuard() {
+    Frame.RestoreValues(Records);
+    platform::GiveSaveRoom(Records);
+  }
   TFrameGuard(const TFrameGuard&) = delete;
   TFrameGuard& operator=(const TFrameGuard&) = delete;
 
-  // The bytes of the records of a frame.
-  static size_t RecordBytes(const TVarHandler& frame) {
-    return frame.Entries.size() * sizeof(TSavedValue);
+  // Room for the records of frame; the outermost call ends the run as too deep when the save
+  // stack has none.
+  [[gnu::always_inline]] static void* TakeRoom(const TVarHandler& frame) {
+    return platform::TakeSaveRoom(frame.Entries.size() * sizeof(TSavedValue));
   }
 
  private:
@@ -63,15 +71,19 @@ class TFrameGuard {
   TSavedValue* Records;
 };
 
-constexpr const char* kTooDeep = "Functioncall: recursion too deep";
-
-// The outermost call of a user function running on the calling thread: where its frame lies on the
-// stack (0 while none runs), and what the memory budget had charged when it began. Crossed is the
-// shallowest deep call that found the run past its bound on memory (0 while none has), and
-// CrossedTaken what the run had taken since the outermost call then.
+// The calls of user functions running on the calling thread. Frame is where the outermost one's
+// frame lies on the stack (0 while none runs). A call is deep more than the deep stack below it.
+// Deep is the frame of the first deep call below the shallow ones, and DeepCharged what the memory
+// budget charged when it began, or kNoDeepCall while a shallow call runs: deep calls are measured
+// by what the run took since then, never by what their callers held. Crossed is the first deep
+// call that found the run past its bound on memory (0 while none has), and CrossedTaken what the
+// run had taken then. A call at or above a frame recorded here finds it stale: two calls running
+// at once never share a frame, and a call's callees lie below it.
+constexpr int64_t kNoDeepCall = std::numeric_limits<int64_t>::min() / 2;
 struct TOutermostCall {
   uintptr_t Frame = 0;
-  int64_t Charged = 0;
+  uintptr_t Deep = 0;
+  int64_t DeepCharged = kNoDeepCall;
   uintptr_t Crossed = 0;
   int64_t CrossedTaken = 0;
 };
@@ -203,7 +215,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
   // Each activation takes stack; stop while the body still has room to run. A runaway recursion
   // ends long before the stack does: at a depth no sensible program needs, or, once deep, when
-  // the run has taken too much memory since the outermost call began.
+  // it has taken too much memory since its calls became deep.
   if (platform::StackBeyond(Definition->StackReserve, info->MaxCallStack)) {
     info->SetError(kTooDeep);
     return;
@@ -214,15 +226,22 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     EvaluateOutermost(info, result);
     return;
   }
-  if (Outermost.Frame - here > info->DeepCallStack &&
-      platform::ChargedMemory() - Outermost.Charged > info->MaxDeepMemory &&
-      GrowsWithDepth(info, here)) {
-    info->SetError(kTooDeep);
-    return;
+  if (Outermost.Frame - here > info->DeepCallStack) {
+    // The first deep call below a shallow one counts as past the bound too: one test on every
+    // deep call for both.
+    const int64_t charged = platform::ChargedMemory();
+    if (charged - Outermost.DeepCharged > info->MaxDeepMemory && RunsAway(info, here, charged))
+        [[unlikely]] {
+      info->SetError(kTooDeep);
+      return;
+    }
+    // Each level of a recursion also keeps its caller's values; one that copies large ones stops
+    // here before the machine runs out of memory.
+    if (!platform::ChargeFits(charged)) throw std::bad_alloc();
+  } else {
+    // No deep call runs while a shallow one does: the next deep call measures afresh.
+    Outermost.DeepCharged = kNoDeepCall;
   }
-  // Each activation also keeps the caller's values; a recursion that copies large ones stops
-  // here before the machine runs out of memory.
-  if (!platform::MemoryFits(0)) throw std::bad_alloc();
   // Most calls pass numbers read in place: no value is made for them.
   double numbers[kNumberArgs];
   if (!ReadNumberArgs(info, numbers)) {
@@ -230,7 +249,8 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
     return;
   }
   TVarHandler& vars = Definition->Body->Vars;
-  TFrameGuard frame(vars, alloca(TFrameGuard::RecordBytes(vars)));
+  void* records = TFrameGuard::TakeRoom(vars);
+  TFrameGuard frame(vars, records);
   int i = 0;
   for (TVarEntryBase* param : Definition->Params) {
     static_cast<TVarEntry*>(param)->SetNumberOfEmpty(numbers[i++]);
@@ -239,24 +259,46 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
 }
 
 void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
-  // Taken back on every way out, an exception included.
+  // Taken back on every way out, an exception included; so is any save room an exception left.
   struct TNoneRunning {
-    ~TNoneRunning() { Outermost = {}; }
+    void* Saves = nullptr;
+    ~TNoneRunning() {
+      Outermost = {};
+      if (Saves != nullptr) platform::GiveSaveRoom(Saves);
+    }
   } noneRunning;
-  Outermost = {reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), platform::ChargedMemory()};
-  Evaluate(info, result);
+  Outermost = {.Frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0))};
+  try {
+    noneRunning.Saves = platform::TakeSaveRoom(0);
+    Evaluate(info, result);
+  } catch (const platform::SaveStackFull&) {
+    info->SetError(kTooDeep);
+  }
 }
 
-bool TFunctionCall::GrowsWithDepth(const TCalcInfo* info, uintptr_t here) {
-  const int64_t taken = platform::ChargedMemory() - Outermost.Charged;
-  if (Outermost.Crossed == 0 || here > Outermost.Crossed) {
-    // The first deep call past the bound, or one shallower than that: measure from here.
+bool TFunctionCall::RunsAway(const TCalcInfo* info, uintptr_t here, int64_t charged) {
+  if (Outermost.DeepCharged == kNoDeepCall || here >= Outermost.Deep) {
+    // The first deep call below the shallow ones: what the run takes from now on is the
+    // recursion's.
+    Outermost.Deep = here;
+    Outermost.DeepCharged = charged;
+    Outermost.Crossed = 0;
+    return false;
+  }
+  const int64_t taken = charged - Outermost.DeepCharged;
+  if (Outermost.Crossed == 0 || here >= Outermost.Crossed) {
+    // The first deep call past the bound: measure from here.
     Outermost.Crossed = here;
     Outermost.CrossedTaken = taken;
     return false;
   }
-  return Outermost.Crossed - here > info->DeepCallStack &&
-         taken - Outermost.CrossedTaken > info->MaxDeepMemory / 8;
+  // Past the bound, a recursion that holds much and calls on a few levels runs on; one that still
+  // takes more as it goes deeper ends: an eighth of the bound more some levels further down, or a
+  // whole bound more at any depth, which a recursion whose texts grow fast reaches within a level
+  // or two.
+  const int64_t more = taken - Outermost.CrossedTaken;
+  return more > info->MaxDeepMemory ||
+         (Outermost.Crossed - here > info->DeepCallStack && more > info->MaxDeepMemory / 8);
 }
 
 void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
@@ -295,14 +337,15 @@ void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
     if (info->Error) return;
     ++i;
   }
+  TVarHandler& vars = Definition->Body->Vars;
+  void* records = TFrameGuard::TakeRoom(vars);
   // Only now that no argument can fail: a failed call leaves the arrays it would have passed.
   for (i = 0; i < static_cast<int>(handOver.size()); ++i) {
     if (handOver[i] != nullptr) arrays[i].reset(static_cast<TArrayEntry*>(handOver[i]->SaveCopy()));
   }
 
   {
-    TVarHandler& vars = Definition->Body->Vars;
-    TFrameGuard frame(vars, alloca(TFrameGuard::RecordBytes(vars)));
+    TFrameGuard frame(vars, records);
     i = 0;
     for (TVarEntryBase* param : Definition->Params) {
       if (param->Kind() == VarArray) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -76,14 +77,15 @@ class TFunctionCall : public TFunction {
   static constexpr int kNumberArgs = 8;
   // The arguments of a function of scalars when all are read in place (numbers, variables,
   // operators of those); false, with nothing done, when the call needs the full road.
-  bool ReadNumberArgs(TCalcInfo* info, double* numbers);
-  // The outermost call on its thread: the memory the budget charges from now on is what deep
-  // calls below it may take. Kept out of Evaluate, which it calls, so that other calls pay
+  [[gnu::always_inline]] bool ReadNumberArgs(TCalcInfo* info, double* numbers);
+  // The outermost call on its thread: marks where it runs, and clears that and any save room an
+  // exception left on every way out. Kept out of Evaluate, which it calls, so that other calls pay
   // nothing for it.
   [[gnu::noinline]] void EvaluateOutermost(TCalcInfo* info, TReturnValue* result);
-  // For a deep call at frame here, with the run past its bound on memory: whether the run keeps
-  // taking more as it goes deeper (a runaway), rather than holding much and calling on.
-  [[gnu::noinline]] static bool GrowsWithDepth(const TCalcInfo* info, uintptr_t here);
+  // For a deep call at frame here, with charged bytes charged, that finds the run past its bound
+  // on memory since its calls became deep, or finds itself the first deep call: whether the run
+  // keeps taking more as it goes deeper (a runaway), rather than holding much and calling on.
+  [[gnu::noinline]] static bool RunsAway(const TCalcInfo* info, uintptr_t here, int64_t charged);
   // The full road: arguments evaluated into values, arrays copied in and back.
   void CallWithValues(TCalcInfo* info, TReturnValue* result);
   // Whether the array given to parameter param can be moved into the call instead of copied.

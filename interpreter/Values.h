@@ -88,11 +88,12 @@ struct TDebugStopInfo {
 };
 
 // How much of its thread's stack a run's nested calls of user functions may take, and how much
-// more memory the run may take while its calls are deep: a runaway recursion ends with "recursion
-// too deep" (a few hundred thousand levels of a small function, or a hundred of 1 MB each), while
-// a deep legitimate one (10^4 levels with a few kilobytes each) still runs. The stack is asked
-// where it stands; a count kept in the run state would cost every call a store the next one waits
-// for.
+// more memory a recursion may take once its calls are deep: a runaway recursion ends with
+// "recursion too deep" (after about a hundred thousand levels of a small function, or a hundred
+// of 1 MB each), while a deep legitimate one (10^4 levels with a few kilobytes each) still runs.
+// The values calls save lie on a stack of their own, so the bound is the same however many
+// variables a function has. The stack is asked where it stands; a count kept in the run state
+// would cost every call a store the next one waits for.
 // ThreadSanitizer follows at most 65536 nested calls on a thread and crashes beyond them, long
 // before a large stack is used up: there calls stop once 2 MiB of the stack is in use (its
 // thread-local block, at the top, counts too). Other sanitizers' frames are several times larger:
@@ -105,13 +106,14 @@ constexpr size_t kMaxCallStack = std::numeric_limits<size_t>::max();
 constexpr size_t kMaxCallStack = size_t{64} << 20;
 #endif
 // A call is deep once the calls between it and the outermost call on its thread take more than
-// this much stack (a dozen levels or so); a deep call stops the run when the memory budget charges
-// more than kMaxDeepMemory beyond what it charged when the outermost call began, and the run still
-// takes more as it goes deeper: an eighth of that bound again, at least kDeepCallStack deeper than
-// the shallowest call that found it past the bound, so that a program that holds much and then
-// calls a few levels further runs on. Every way a value can be kept (a saved frame, a global, an
-// operator's temporary, a text shared or not) is charged there, a block shared by many levels
-// once; shallow calls, however much they take, are left to the budget.
+// this much stack (a dozen levels or so). A deep call stops the run when the memory budget charges
+// more than kMaxDeepMemory beyond what it charged when the first of the deep calls began, and the
+// run still takes more as it goes deeper: an eighth of that bound again at least kDeepCallStack
+// deeper than the first deep call that found it past the bound, or a whole bound again at any
+// depth. What the callers of a recursion hold is not its: wrapping a program in a function changes
+// nothing. A program that holds much and then calls a few levels further runs on. Every way a
+// value can be kept (a saved frame, a global, an operator's temporary, a text shared or not) is
+// charged there, a block shared by many levels once.
 constexpr size_t kDeepCallStack = size_t{8} << 10;
 constexpr int64_t kMaxDeepMemory = int64_t{96} << 20;
 

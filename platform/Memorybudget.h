@@ -32,6 +32,12 @@ inline bool MemoryFits(uint64_t more) {
   const uint64_t held = detail::Held();
   return held <= budget && more <= budget - held;
 }
+// MemoryFits(0) for a caller that has read ChargedMemory already: whether charged is within the
+// budget. The budget in force is compared first, a load and a comparison.
+inline bool ChargeFits(int64_t charged) {
+  return static_cast<uint64_t>(charged) <= detail::Limit.load(std::memory_order_relaxed) ||
+         MemoryFits(0);
+}
 // The bytes that still fit.
 uint64_t MemoryRoom();
 // The budget: half of the physical memory unless one was set.

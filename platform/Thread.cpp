@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "platform/Events.h"
+#include "platform/Savestack.h"
 
 namespace platform {
 
@@ -34,9 +36,10 @@ struct LargeStackThread::State {
 namespace {
 void AskForLargePages();
 
-// Every calculation runs on a thread of its own. On a fresh stack each page a deep recursion
-// reaches costs a fault and the kernel's zeroing, run after run; the last stack that was given
-// back serves the next thread of the same size with those pages already there.
+// Every calculation runs on a thread of its own. On a fresh stack each page costs a fault and the
+// kernel's zeroing, run after run; the last stack that was given back serves the next thread of
+// the same size with the pages ordinary runs use already there. What a deep recursion reached
+// below them goes back to the system, so that an idle program keeps no more than that.
 class StackStore {
  public:
   static constexpr size_t kGuard = size_t{64} << 10;  // no access: an overrun faults
@@ -58,8 +61,9 @@ class StackStore {
   }
 
   // Keeps a stack whose thread has ended, in place of the one kept before, with the pages its
-  // thread touched (at most what the bound on calls lets a recursion take).
+  // thread touched in the top kKeptStack.
   void Give(void* stack, size_t size) {
+    if (size > kKeptStack) ::madvise(stack, size - kKeptStack, MADV_DONTNEED);
     void* old = nullptr;
     size_t oldSize = 0;
     {
@@ -234,6 +238,20 @@ void AskForLargePages() {
 }
 
 }  // namespace
+
+void GiveBackDeepPages() {
+  const StackBounds& stack = ThisThreadStack();
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // Well below the caller's frame: the call to madvise itself runs there.
+  const auto below =
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (uintptr_t{64} << 10);
+  const uintptr_t low = (stack.low + page - 1) & ~(page - 1);
+  const uintptr_t end = std::min(stack.high - kKeptStack, below) & ~(page - 1);
+  if (stack.low != 0 && stack.high > kKeptStack && end > low) {
+    ::madvise(reinterpret_cast<void*>(low), end - low, MADV_DONTNEED);
+  }
+  TrimSaveStack(kKeptStack);
+}
 
 namespace detail {
 constinit thread_local uintptr_t ThreadStackLow = 0;

@@ -31,6 +31,10 @@
 
 namespace platform {
 
+// How much of the top of a thread's stack keeps its pages when the thread ends, for the next
+// thread of its size: a few thousand levels of a small function of the language.
+constexpr size_t kKeptStack = size_t{4} << 20;
+
 // A pthread with a chosen stack reservation, created "suspended": it waits at a start gate until
 // Resume. Its state outlives the object, so an abandoned body may go on running safely.
 class LargeStackThread {
@@ -80,6 +84,12 @@ inline uintptr_t StackLow() {
   return low != 0 ? low : LookUpThreadStackLow();
 }
 }  // namespace detail
+
+// Gives back to the system the pages of the calling thread's stack below its top kKeptStack (and
+// below the caller's own frame), and those of its save stack beyond its first kKeptStack: a
+// thread that lives on between runs, as the calculation worker does, then keeps no more of a deep
+// run than a new thread of its size would.
+void GiveBackDeepPages();
 
 // Bytes left below the current point on the calling thread's stack (a large number if the
 // bounds are unknown). Inline: every call of a user function asks it.

@@ -1,6 +1,7 @@
 #include "shell/qt/Parsthread.h"
 
 #include "interpreter/Parser.h"
+#include "platform/Thread.h"
 #include "platform/WindowPort.h"
 
 using TolvoParser::TParserBase;
@@ -24,6 +25,9 @@ void TAutoParserThread::Execute() {
     CalcInfo.Thread = this;
     result = GlobalParser->Calculate(&CalcInfo);
     if (!CalcInfo.Error) result = MainParser->Calculate(&CalcInfo);
+    // The worker lives on between runs: an idle program keeps no more of a deep run than the top
+    // of the stacks that the next run uses.
+    platform::GiveBackDeepPages();
     platform::WindowPort::Instance().Post(platform::WindowId::Main, UM_MAIN_RESULT, 0,
                                           reinterpret_cast<platform::LParam>(&result));
   }

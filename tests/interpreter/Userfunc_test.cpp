@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "interpreter/Operands.h"
 #include "platform/Memorybudget.h"
 #include "platform/Thread.h"
 #include "tests/interpreter/ParsedProgram.h"
+#include "tests/platform/Resident.h"
 #include "tests/platform/SmallBudget.h"
 
 using namespace kxtest;
@@ -447,6 +449,108 @@ TEST(UserFunctionRun, DeepRecursionWithKilobytesOnEveryLevelRuns) {
     ASSERT_TRUE(p.Parse(c.program));
     EXPECT_EQ(p.RunOnWorker(), c.result);
   }
+}
+
+// What a recursion is charged is what it took itself once its calls became deep, never what its
+// callers hold: each program runs, or ends as a runaway, alike as it stands and wrapped in a user
+// function that takes memory before it calls. A runaway ends however fast its texts grow, at the
+// bound on deep memory and not at the budget. The bound is 1 MiB here, the budget 64 MiB, but for
+// the texts that grow fastest, which run under the default bound within a budget of 1 GiB.
+TEST(UserFunctionRun, WrappingAProgramInAFunctionChangesNotWhetherItRuns) {
+  const std::string tooDeep = "Error: Functioncall: recursion too deep";
+  constexpr int64_t kBound = int64_t{1} << 20;
+  constexpr uint64_t kBudget = 64 * kMiB;
+  const struct {
+    const char* defs;
+    const char* before;  // what the program takes before the recursion (a wrapper's locals)
+    const char* call;
+    std::string result;
+    int64_t bound = kBound;
+    uint64_t budget = kBudget;
+  } cases[] = {
+      // Kilobytes on each of a thousand levels, after a text of 800 kB.
+      {"define(g(n; t); if(n == 0; length(t); g(n - 1; t + 'x')))",
+       "pad = strzero(0; 4e5; 0), pad += pad", "g(1000; str(1; 300; 0))", "1300"},
+      // After an array of 1.2 MB.
+      {"define(g(n; t); if(n == 0; 0; 1 + g(n - 1; t + '')))", "x[1.5e5] = 1",
+       "g(1000; str(1; 200; 0))", "1000"},
+      // A helper of 30 levels, called between stores that grow an array.
+      {"define(rep(k); if(k == 0; 1; 1 + rep(k - 1)))", "x[0] = 0",
+       "for(i = 0; i < 150; i += 1; (x[i * 1000 + 999] = 1, rep(30))), length(x[])", "150000"},
+      // With a global of 2 MB.
+      {"define(g(n); s = str(1; 1000; 0), if(n == 0; length(s); g(n - 1)))",
+       "$big = str(1; 1e6; 0), $big += $big", "length($big) + g(150)", "2001000"},
+      // Runaways: texts that grow as the Fibonacci numbers do, a new text of 1 MB or 100 kB on
+      // every level, and nothing but calls.
+      {"define(f(a; b); f(b; a + b))", "x = 0", "f('x'; 'y')", tooDeep, kMaxDeepMemory,
+       1024 * kMiB},
+      {"define(f(a); f(a + ''))", "s = str(1; 1e5; 0)", "f(s + s + s + s + s + s + s + s + s + s)",
+       tooDeep},
+      {"define(f(a); f(a + ''))", "x = 0", "f(str(1; 1e5; 0))", tooDeep},
+      {"define(f(a); f(a))", "x = 0", "f(1)", tooDeep},
+  };
+  for (const auto& c : cases) {
+    const std::string programs[] = {
+        std::string(c.defs) + ", " + c.before + ", " + c.call,
+        std::string(c.defs) + ", define(wrapper(k); " + c.before + ", " + c.call + "), wrapper(0)",
+    };
+    for (const std::string& program : programs) {
+      SCOPED_TRACE(program);
+      const int64_t before = platform::ChargedMemory();
+      TParsedProgram p;
+      ASSERT_TRUE(p.Parse(program)) << p.Parser.ErrorText;
+      p.Info.MaxDeepMemory = c.bound;
+      {
+        TSmallBudget budget(c.budget);
+        EXPECT_EQ(p.RunOnWorker(), c.result);
+      }
+      p.Parser.Clear();
+      EXPECT_EQ(platform::ChargedMemory(), before);
+    }
+  }
+}
+
+#if defined(__OPTIMIZE__) && !defined(KX_SANITIZER_FRAMES)
+// The values a call saves do not take from the depth the stack bound allows: a function of a
+// hundred variables reaches about as deep as one of one, and none reaches less deep than before
+// they were kept beside the stack. Optimised builds only: unoptimised frames are several times
+// larger.
+TEST(UserFunctionRun, DepthsEveryKindOfRecursionReaches) {
+  std::string ten, hundred;
+  for (int i = 1; i <= 100; ++i) (i <= 10 ? ten : hundred) += "v" + std::to_string(i) + " = n, ";
+  hundred = ten + hundred;
+  const struct {
+    std::string program;
+    std::string result;
+  } cases[] = {
+      {"define(d(n); if(n == 0; 0; d(n - 1) + 1)), d(116335)", "116335"},
+      {"define(d(n; t); if(n == 0; 0; d(n - 1; t) + 1)), d(59836; 'abc')", "59836"},
+      {"define(g(n); " + ten + "if(n == 0; 0; 1 + g(n - 1))), g(99665)", "99665"},
+      {"define(g(n); " + hundred + "if(n == 0; 0; 1 + g(n - 1))), g(99665)", "99665"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.substr(0, 60));
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.program)) << p.Parser.ErrorText;
+    EXPECT_EQ(p.RunOnWorker(), c.result);
+  }
+}
+#endif
+
+// A deep run leaves no more of its stack resident than the top the next run will use: after a
+// runaway recursion, the program is back to its footprint.
+TEST(UserFunctionRun, ADeepRunLeavesItsStackToTheSystem) {
+  TParsedProgram p;
+  ASSERT_TRUE(p.Parse("define(f(a); f(a)), f(1)"));
+  uintptr_t low = 0, high = 0;
+  EXPECT_EQ(p.RunOnWorker([&] {
+    low = platform::detail::StackLow();
+    high = platform::detail::ThreadStackHigh;
+  }),
+            "Error: Functioncall: recursion too deep");
+  ASSERT_GT(low, platform::detail::kUnknownStack);
+  // The top that is kept, and a large page at most that straddles its edge.
+  EXPECT_LE(ResidentBytes(low, high), platform::kKeptStack + 2 * kMiB);
 }
 
 #ifndef KX_SANITIZER_FRAMES

@@ -81,19 +81,23 @@ TEST(LargeStackThreadTest, AbandonedBodyFinishesSafelyAfterTheObjectIsGone) {
   EXPECT_TRUE(done.Wait(kGenerous));
 }
 
-// What a thread of `bytes` finds at the low end of its stack, where it then leaves `mark`; and
-// the lowest address of that stack.
+// What a thread of `bytes` finds in its stack where an earlier thread may have left a mark: near
+// the top, where ordinary runs reach, and far below, where only a deep recursion reaches; it then
+// leaves `mark` in both places. And the lowest address of that stack.
 struct TStackLook {
-  uint64_t found = 0;
+  uint64_t foundNear = 0;
+  uint64_t foundDeep = 0;
   uintptr_t low = 0;
 };
 TStackLook LookAtANewThreadsStack(size_t bytes, uint64_t mark) {
   TStackLook look;
   LargeStackThread thread(bytes, [&] {
     look.low = detail::StackLow();
-    // Far below anything the thread uses: what a deep recursion of an earlier run left there.
+    auto* near = reinterpret_cast<volatile uint64_t*>(detail::ThreadStackHigh - kKeptStack / 2);
     auto* deep = reinterpret_cast<volatile uint64_t*>(look.low + 4096);
-    look.found = *deep;
+    look.foundNear = *near;
+    look.foundDeep = *deep;
+    *near = mark;
     *deep = mark;
   });
   thread.Resume();
@@ -102,16 +106,18 @@ TStackLook LookAtANewThreadsStack(size_t bytes, uint64_t mark) {
 }
 
 // Each calculation runs on a new thread: the next thread of the same size runs on the stack the
-// last one gave back, with the pages a deep recursion touched already there, but never on the
-// stack of a thread that may still be running.
+// last one gave back, with the pages near the top already there, but never on the stack of a
+// thread that may still be running. What a deep recursion touched further down went back to the
+// system: an idle program keeps no more than the top of its stack.
 TEST(LargeStackThreadTest, ANewThreadRunsOnTheStackTheLastOfItsSizeGaveBack) {
   constexpr size_t kLarge = 64 * kMiB;  // beyond what the C library keeps of its own stacks
   const TStackLook first = LookAtANewThreadsStack(kLarge, 1);
   ASSERT_GT(first.low, detail::kUnknownStack);
   const TStackLook second = LookAtANewThreadsStack(kLarge, 2);
   EXPECT_EQ(second.low, first.low);
-  EXPECT_EQ(second.found, 1u) << "the stack's pages were given back to the system";
-  EXPECT_EQ(LookAtANewThreadsStack(2 * kLarge, 3).found, 0u) << "another size, another stack";
+  EXPECT_EQ(second.foundNear, 1u) << "the pages near the top were given back to the system";
+  EXPECT_EQ(second.foundDeep, 0u) << "the pages far down were kept";
+  EXPECT_EQ(LookAtANewThreadsStack(2 * kLarge, 3).foundNear, 0u) << "another size, another stack";
 
   // A thread left running keeps its stack, here the one given back last.
   const uintptr_t givenBack = LookAtANewThreadsStack(kLarge, 4).low;

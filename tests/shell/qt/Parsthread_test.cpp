@@ -1,14 +1,21 @@
+#include "shell/qt/Parsthread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "interpreter/Parser.h"
+#include "platform/Thread.h"
 #include "platform/WindowPort.h"
 #include "shell/qt/Automain.h"
-#include "shell/qt/Parsthread.h"
+#include "tests/platform/Resident.h"
 
 namespace {
 
+using kxtest::ResidentBytes;
 using TolvoParser::TCalcInfo;
 using TolvoParser::TParser;
 using TolvoParser::TReturnValue;
@@ -20,10 +27,19 @@ class TProbeParser : public TParser {
   std::atomic<int> Runs{0};
   bool Fail = false;
   bool WaitForBreak = false;
+  bool DeepRun = false;
+  uintptr_t StackLow = 0, StackHigh = 0;
   double Value = 0;
+  static constexpr size_t kMiB = size_t{1} << 20;
 
   TReturnValue Calculate(TCalcInfo* info) override {
     ++Runs;
+    if (DeepRun) {
+      // What a deep recursion leaves: 40 MiB of the worker's stack touched far below this frame.
+      StackLow = platform::detail::StackLow();
+      StackHigh = platform::detail::ThreadStackHigh;
+      std::memset(reinterpret_cast<void*>(StackHigh - 48 * kMiB), 1, 40 * kMiB);
+    }
     TReturnValue v;
     v.SetNumber(Value);
     if (WaitForBreak) {
@@ -54,6 +70,20 @@ class WorkerTest : public testing::Test {
   TProbeParser page_;
   TProbeParser global_;
 };
+
+// The worker lives for the life of the program: after a deep run it gives the deep pages of its
+// stack back before it reports the result, so an idle program returns to its footprint.
+TEST_F(WorkerTest, ADeepRunLeavesNoMoreThanTheTopOfTheWorkersStack) {
+  TAutoParserThread worker(&page_, &global_);
+  worker.Resume();
+  page_.DeepRun = true;
+  RunOnce(worker);
+  ASSERT_GT(page_.StackLow, platform::detail::kUnknownStack);
+  EXPECT_LE(ResidentBytes(page_.StackLow, page_.StackHigh),
+            platform::kKeptStack + 2 * TProbeParser::kMiB);  // a large page may straddle
+  worker.Queue().Post(platform::WM_QUIT);
+  worker.WaitFor();
+}
 
 TEST_F(WorkerTest, OneResultPerRunCarryingTheSameValueObject) {
   TAutoParserThread worker(&page_, &global_);
