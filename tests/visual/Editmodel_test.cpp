@@ -42,12 +42,14 @@ class TAnsweringDialogs : public TVisDialogs {
     // The dialog stays open on a text it refuses: that ends here as a cancel.
     return Term && Term(text) && !CheckTerm(page, text);
   }
-  bool AskDefinition(TDialogPlace, TFunctionDef& def) override {
-    Record("definition " + def.Name);
+  bool AskDefinition(TDialogPlace, TDefinitionDraft& draft) override {
+    Record("definition " + draft.Name);
     TDefinitionEdit edit;
-    edit.Start(&def);
+    edit.Start(draft);
     if (Definition) Definition(edit);
-    return edit.Finish();
+    if (!edit.Finish()) return false;
+    draft = edit.Draft;
+    return true;
   }
 
  private:
@@ -648,6 +650,16 @@ TEST(Edits, AnAnswerGivenAfterARunBeganChangesNothing) {
        [](TEditFixture& f, const std::function<void()>& begin) {
          f.Dialogs.Comment = [=](const std::string&) { return begin(), std::string(); };
          f.DoubleClick(*f.Panel.RootItem, hpCommentBefore, 0);
+       }},
+      {"definition: a numeric parameter added", "define(f(a; b); a + b), f(1; 2)", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Definition = [=](TDefinitionEdit& d) { begin(), d.AddNumeric(); };
+         f.DoubleClick(f.At({0}));
+       }},
+      {"definition renamed", "define(f(a); a), f(1)", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Definition = [=](TDefinitionEdit& d) { begin(), d.FuncOk("g"); };
+         f.DoubleClick(f.At({0}));
        }},
       {"variable dropped into a slot", "a = 1, b = 2", false,
        [](TEditFixture& f, const std::function<void()>& begin) {
