@@ -50,7 +50,11 @@ void TEditModel::Confirmed(TDisplayItem& item) {
 // ---- Edits ----
 
 void TEditModel::EditItem(TDisplayItem& item, TPointD at) {
-  if (Panel.ReadOnly) return;
+  // DialogOpen ends with the edit, also when the drop whose edit this is set it.
+  if (Panel.ReadOnly) {
+    Panel.DialogOpen = false;
+    return;
+  }
   Panel.DialogOpen = true;
   switch (item.Kind) {
     case dkDefine:

@@ -705,6 +705,28 @@ TEST(Edits, AnAnswerGivenAfterARunBeganChangesNothing) {
   }
 }
 
+// A run that began between a drop into a slot and the edit that follows: no dialog opens, the slot
+// is empty again and no dialog counts as open.
+TEST(Edits, ARunThatBeganBeforeADropsEditTakesTheDropBack) {
+  TEditFixture f;
+  ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
+  f.Frame();
+  Drag(f, f.At({1, 1}), {600, 300});  // the slot to drop into, its box parked
+  f.FinishAnimation();
+  f.Frame();
+  const std::string before = Dump(*f.Panel.RootItem);
+  const TPointD at = f.PointOn(f.At({1, 1}));
+  TDisplayItem* edited = f.Editor.PanelDragDrop(Basic(pkVariable), at.X, at.Y);
+  ASSERT_EQ(edited, &f.At({1, 1}));
+  f.FinishAnimation();
+  f.Panel.ReadOnly = true;
+  f.Host.Running = true;
+  f.Editor.EditDropped(edited, at);
+  EXPECT_TRUE(f.Dialogs.Asked.empty());
+  EXPECT_EQ(Dump(*f.Panel.RootItem), before);
+  EXPECT_FALSE(f.Panel.DialogOpen);
+}
+
 TEST(Edits, WhileARunGoesOnTheStructureStillZoomsPansAndShowsTheText) {
   TEditFixture f;
   ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
