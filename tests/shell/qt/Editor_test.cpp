@@ -103,6 +103,7 @@ TEST_F(EditorTest, BreakEndsALoopAsAnError) {
   EXPECT_FALSE(form_->PageControl->tabBar()->isEnabled());
   EXPECT_FALSE(form_->ActionStart->isEnabled());
   EXPECT_FALSE(form_->ActNewPanel->isEnabled());
+  EXPECT_FALSE(form_->ActInsertGuiCode->isEnabled());
   EXPECT_TRUE(form_->ActionBreak->isEnabled());
   QTest::qWait(50);  // the loop is under way
   QTest::keyClick(Editor(), Qt::Key_F4);
@@ -112,6 +113,7 @@ TEST_F(EditorTest, BreakEndsALoopAsAnError) {
   EXPECT_EQ(Status(), "Calculation terminated");
   EXPECT_FALSE(Editor()->isReadOnly());
   EXPECT_TRUE(form_->PageControl->tabBar()->isEnabled());
+  EXPECT_TRUE(form_->ActInsertGuiCode->isEnabled());
 }
 
 // A result text far longer than a line edit holds unless told otherwise (32,767 characters) is
