@@ -38,8 +38,8 @@ constexpr size_t kNumberDigits = 1600;
 bool FormatFits(TCalcInfo* info, const char* name, const char* precisionName, int32_t minlen,
                 int32_t precision) {
   const char* wrong = std::abs(int64_t{minlen}) > kMaxFormatLength ? "minlen"
-                      : precision > kMaxFormatLength             ? precisionName
-                                                                  : nullptr;
+                      : precision > kMaxFormatLength               ? precisionName
+                                                                   : nullptr;
   if (wrong != nullptr && !info->Error) {
     info->SetError(std::string(name) + ": " + wrong + " out of range");
   }
@@ -54,7 +54,8 @@ uint64_t FormattedLength(int32_t minlen, int32_t precision) {
 // Counts the matches of search from left to right, none overlapping; search is not empty. A
 // single character is counted without a call per match.
 uint64_t CountMatches(std::string_view text, std::string_view search) {
-  if (search.size() == 1) return static_cast<uint64_t>(std::count(text.begin(), text.end(), search[0]));
+  if (search.size() == 1)
+    return static_cast<uint64_t>(std::count(text.begin(), text.end(), search[0]));
   uint64_t count = 0;
   for (size_t p = text.find(search); p != std::string_view::npos;
        p = text.find(search, p + search.size())) {
@@ -123,8 +124,7 @@ std::string ReplaceAll(std::string_view text, std::string_view search, std::stri
   out.reserve(size);
   size_t from = 0;
   if (!search.empty()) {
-    for (size_t p = text.find(search); p != std::string_view::npos;
-         p = text.find(search, from)) {
+    for (size_t p = text.find(search); p != std::string_view::npos; p = text.find(search, from)) {
       out.append(text, from, p - from).append(insert);
       from = p + search.size();
     }
@@ -219,7 +219,8 @@ void TSubStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
     result->SetString(std::string());
     return;
   }
-  const std::string_view part = len < 0 ? text.substr(idx) : text.substr(idx, static_cast<size_t>(len));
+  const std::string_view part =
+      len < 0 ? text.substr(idx) : text.substr(idx, static_cast<size_t>(len));
   if (TextFits(info, part.size(), "substr")) result->SetString(std::string(part));
 }
 

@@ -180,7 +180,8 @@ void TGPIBTimeout::Evaluate(TCalcInfo* info, TReturnValue* result) {
 void TGPIBBoard::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (!EvaluateAll(info, result)) return;
   const double b = Arg(0);
-  if (!(b >= 0 && b <= kHighestBoard)) return info->SetError("GPIBBoard: Illegal GPIB board number");
+  if (!(b >= 0 && b <= kHighestBoard))
+    return info->SetError("GPIBBoard: Illegal GPIB board number");
   if (b != GpibBoardIndex) {
     CloseGpibDevices();
     GpibBoardIndex = static_cast<int32_t>(b);
@@ -246,6 +247,7 @@ constexpr TCommRow kGpibRows[] = {
 
 }  // namespace
 
-const TCommFamily GpibFamily = {.Rows = kGpibRows, .StartUp = StartGpibDevices, .ShutDown = CloseGpibDevices};
+const TCommFamily GpibFamily = {
+    .Rows = kGpibRows, .StartUp = StartGpibDevices, .ShutDown = CloseGpibDevices};
 
 }  // namespace TolvoParser

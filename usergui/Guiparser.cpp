@@ -56,7 +56,8 @@ void TGUIParser::AfterCalculate() {
 // the panels close with it. Out-of-range panel numbers reach no window.
 void TGUILoader::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  TCreatePanelInfo request{.Panel = IntArg(0), .FileName = ArgValues[1].GetString(), .GuiEvent = &info->GuiEvent};
+  TCreatePanelInfo request{
+      .Panel = IntArg(0), .FileName = ArgValues[1].GetString(), .GuiEvent = &info->GuiEvent};
   if (!ValidGuiPanel(request.Panel)) return;
   PanelsMade = true;
   result->SetNumber(static_cast<double>(SendToGui(UM_GUI_LOADPANEL, 0, Address(&request))));
@@ -83,7 +84,10 @@ void TSetProperty::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TGetProperty::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  TSetPropertyInfo request{.Panel = IntArg(0), .Control = static_cast<uint32_t>(IntArg(1)), .PropertyId = IntArg(2), .Value = {}};
+  TSetPropertyInfo request{.Panel = IntArg(0),
+                           .Control = static_cast<uint32_t>(IntArg(1)),
+                           .PropertyId = IntArg(2),
+                           .Value = {}};
   if (!ValidGuiPanel(request.Panel)) return;
   if (SendToGui(UM_GUI_GETPROPERTY, 0, Address(&request)) != 0) *result = request.Value;
 }
@@ -93,7 +97,8 @@ void THasChanged::Evaluate(TCalcInfo* info, TReturnValue* result) {
   const int32_t panel = IntArg(0);
   if (!ValidGuiPanel(panel)) return;
   const auto control = static_cast<platform::LParam>(static_cast<uint32_t>(IntArg(1)));
-  result->SetNumber(static_cast<double>(SendToGui(UM_GUI_HASCHANGED, static_cast<platform::WParam>(panel), control)));
+  result->SetNumber(static_cast<double>(
+      SendToGui(UM_GUI_HASCHANGED, static_cast<platform::WParam>(panel), control)));
 }
 
 // A time-out never ends the wait: it only lets a single-stepping debugger stop at this call.
@@ -105,11 +110,13 @@ void TWaitGUIEvent::Evaluate(TCalcInfo* info, TReturnValue* result) {
     // A single step goes on to the next stop, and the continue that ended the stop before this
     // call was that step: a pass then only looks for the events and stops here, where a wait
     // would hold the run with the debugger still showing the stop before.
-    const bool stepping = info->DebugForm != nullptr && info->SingleStep.load(std::memory_order_relaxed);
-    const uint32_t ms = stepping ? 0
+    const bool stepping =
+        info->DebugForm != nullptr && info->SingleStep.load(std::memory_order_relaxed);
+    const uint32_t ms = stepping       ? 0
                         : timeout == 0 ? platform::kInfinite
                                        : static_cast<uint32_t>(platform::DoubleToInt32(timeout));
-    std::array<platform::Event*, 3> events = {&info->GuiEvent, &info->BreakEvent, &info->ContinueEvent};
+    std::array<platform::Event*, 3> events = {&info->GuiEvent, &info->BreakEvent,
+                                              &info->ContinueEvent};
     const size_t count = info->DebugForm != nullptr ? 3 : 2;
     const int which = platform::WaitForAny(std::span(events.data(), count), ms);
     if (which == 0) {
@@ -171,7 +178,8 @@ void RegisterGUIFunctions() {
 }
 
 void AddGUIFunctions(TCreatorMap& creators) {
-  for (TFunctionCreatorBase* record : GUIFunctionTable) creators.insert_or_assign(record->Name, record);
+  for (TFunctionCreatorBase* record : GUIFunctionTable)
+    creators.insert_or_assign(record->Name, record);
 }
 
 void AddGUIFunctions(TParserBase* parser) { AddGUIFunctions(parser->Creators); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
+#include <utility>
 
 #include "interpreter/Parser.h"
 #include "interpreter/Userfunc.h"
@@ -100,22 +100,59 @@ bool TakeIdentifier(const std::string& typed, std::string& name) {
 
 // ---- Function definition ----
 
-void TDefinitionEdit::Start(TFunctionDef* def) {
-  Def = def;
+TDefinitionDraft DraftOf(const TFunctionDef& def) {
+  TDefinitionDraft draft{def.Name, {}};
+  for (const TVarEntryBase* param : def.Params) {
+    draft.Params.push_back(
+        {param->Name, param->Kind() == VarArray, static_cast<int>(draft.Params.size())});
+  }
+  return draft;
+}
+
+void ApplyDefinition(const TDefinitionDraft& draft, TFunctionDef& def) {
+  if (draft.Name != def.Name) {
+    // The table keyed by the old name would point at this definition after the next parse freed it.
+    if (def.Owner != nullptr) {
+      def.Owner->RenameFunction(&def, draft.Name);
+    } else {
+      def.Name = draft.Name;
+    }
+  }
+  std::vector<TVarEntryBase*> old(def.Params.begin(), def.Params.end());
+  def.Params.clear();
+  for (const TDefinitionDraft::TParam& param : draft.Params) {
+    TVarEntryBase* entry = nullptr;
+    if (param.From >= 0 && param.From < static_cast<int>(old.size()) &&
+        old[param.From] != nullptr) {
+      std::swap(entry, old[param.From]);
+      entry->Name = param.Name;
+    } else if (param.Array) {
+      entry = new TArrayEntry(param.Name);
+    } else {
+      entry = new TVarEntry(param.Name);
+    }
+    def.Params.push_back(entry);
+  }
+  for (TVarEntryBase* dropped : old) {
+    if (dropped == nullptr) continue;
+    // A bound body holds its parameters in its variable table, which would delete them again.
+    def.Body->Vars.Entries.remove(dropped);
+    delete dropped;
+  }
+  def.MakeCreator();
+}
+
+void TDefinitionEdit::Start(TDefinitionDraft draft) {
+  Draft = std::move(draft);
   Changed = false;
   FuncOkEnabled = false;
   FillParams();
 }
 
-bool TDefinitionEdit::Finish() {
-  if (Changed) Def->MakeCreator();
-  return Changed;
-}
-
 void TDefinitionEdit::FillParams() {
   Lines.clear();
-  for (TVarEntryBase* param : Def->Params) {
-    Lines.push_back(param->Kind() == VarArray ? param->Name + "[]" : param->Name);
+  for (const TDefinitionDraft::TParam& param : Draft.Params) {
+    Lines.push_back(param.Array ? param.Name + "[]" : param.Name);
   }
   Selected = Lines.empty() ? -1 : 0;
   UpdateParamEdit();
@@ -123,7 +160,7 @@ void TDefinitionEdit::FillParams() {
 
 void TDefinitionEdit::UpdateParamEdit() {
   ParamEnabled = ValidSelection();
-  ParamName = ParamEnabled ? (*std::next(Def->Params.begin(), Selected))->Name : std::string();
+  ParamName = ParamEnabled ? Draft.Params[Selected].Name : std::string();
   FuncOkEnabled = false;
   ParamOkEnabled = false;
 }
@@ -135,54 +172,38 @@ void TDefinitionEdit::Select(int line) {
 
 void TDefinitionEdit::FuncOk(const std::string& typed) {
   FuncOkEnabled = false;
-  std::string name = Def->Name;
-  if (!TakeIdentifier(typed, name)) return;
-  // The table keyed by the old name would point at this definition after the next parse freed it.
-  if (Def->Owner != nullptr) {
-    Def->Owner->RenameFunction(Def, name);
-  } else {
-    Def->Name = name;
-  }
+  if (!TakeIdentifier(typed, Draft.Name)) return;
   Changed = true;
 }
 
 void TDefinitionEdit::ParamOk(const std::string& typed) {
   ParamOkEnabled = false;
   if (!ValidSelection()) return;
-  TVarEntryBase* param = *std::next(Def->Params.begin(), Selected);
-  std::string name = param->Name;
-  if (!TakeIdentifier(typed, name) || name == param->Name) return;
-  param->Name = name;
+  std::string& param = Draft.Params[Selected].Name;
+  std::string name = param;
+  if (!TakeIdentifier(typed, name) || name == param) return;
+  param = name;
   Changed = true;
   const int line = Selected;
   FillParams();
   Select(line);
 }
 
-void TDefinitionEdit::AddNumeric() {
-  Def->Params.push_back(new TVarEntry("VarName"));
+void TDefinitionEdit::AddParam(const std::string& name, bool array) {
+  Draft.Params.push_back({name, array, -1});
   Changed = true;
   FillParams();
   Select(static_cast<int>(Lines.size()) - 1);
 }
 
-void TDefinitionEdit::AddArray() {
-  Def->Params.push_back(new TArrayEntry("ArrayName"));
-  Changed = true;
-  FillParams();
-  Select(static_cast<int>(Lines.size()) - 1);
-}
+void TDefinitionEdit::AddNumeric() { AddParam("VarName", false); }
+
+void TDefinitionEdit::AddArray() { AddParam("ArrayName", true); }
 
 void TDefinitionEdit::RemoveSelected() {
   if (!ValidSelection()) return;
   const int line = Selected;
-  auto place = std::next(Def->Params.begin(), line);
-  TVarEntryBase* param = *place;
-  Def->Params.erase(place);
-  // A bound body holds its parameters in its variable table, which would delete them again.
-  std::list<TVarEntryBase*>& entries = Def->Body->Vars.Entries;
-  entries.remove(param);
-  delete param;
+  Draft.Params.erase(Draft.Params.begin() + line);
   Changed = true;
   FillParams();
   Select(std::min(line, static_cast<int>(Lines.size()) - 1));

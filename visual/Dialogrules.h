@@ -82,11 +82,30 @@ bool TakeIdentifier(const std::string& typed, std::string& name);
 
 // ---- Function definition ----
 
-// The definition dialog's state: it edits the definition in place while it is open. The form
-// shows Lines, Selected, ParamName and the enabled flags after each call.
+// A definition's name and parameters as the definition dialog edits them: a copy, so that a run
+// that begins while the dialog is open finds the definition as it was. It reaches the definition
+// through ApplyDefinition once the edit is taken.
+struct TDefinitionDraft {
+  struct TParam {
+    std::string Name;
+    bool Array = false;
+    int From = -1;  // the index of the definition's parameter it began as; -1 for one added
+  };
+  std::string Name;
+  std::vector<TParam> Params;
+};
+
+TDefinitionDraft DraftOf(const TolvoParser::TFunctionDef& def);
+// def takes the draft's name (its table follows) and parameters: a kept parameter stays the same
+// entry, a dropped one is deleted. def then has a creator of its new parameters; calls made before
+// must be made anew.
+void ApplyDefinition(const TDefinitionDraft& draft, TolvoParser::TFunctionDef& def);
+
+// The definition dialog's state while it is open. The form shows Lines, Selected, ParamName and
+// the enabled flags after each call.
 class TDefinitionEdit {
  public:
-  TolvoParser::TFunctionDef* Def = nullptr;  // not owned
+  TDefinitionDraft Draft;
   bool Changed = false;
   std::vector<std::string> Lines;  // one per parameter; an array's ends in "[]"
   int Selected = -1;
@@ -95,15 +114,15 @@ class TDefinitionEdit {
   bool FuncOkEnabled = false;
   bool ParamOkEnabled = false;
 
-  // Opens the dialog on def; the function name edit shows Def's name.
-  void Start(TolvoParser::TFunctionDef* def);
-  // Closes it: a changed definition gets a creator of its current parameters. True when changed.
-  bool Finish();
+  // Opens the dialog on a definition's draft; the function name edit shows its name.
+  void Start(TDefinitionDraft draft);
+  // Closes it: true when the draft changed.
+  bool Finish() const { return Changed; }
 
   void FuncNameEdited() { FuncOkEnabled = true; }
   void ParamNameEdited() { ParamOkEnabled = true; }
   void Select(int line);
-  // The function name's "OK": the table follows the new name.
+  // The function name's "OK".
   void FuncOk(const std::string& typed);
   // The parameter name's "OK": a different name marks the definition changed.
   void ParamOk(const std::string& typed);
@@ -115,6 +134,7 @@ class TDefinitionEdit {
   void FillParams();
   void UpdateParamEdit();
   bool ValidSelection() const { return Selected >= 0 && Selected < static_cast<int>(Lines.size()); }
+  void AddParam(const std::string& name, bool array);
 };
 
 // ---- The dialogs as the edits see them ----
@@ -146,8 +166,8 @@ class TVisDialogs {
   virtual bool AskConstValue(TDialogPlace place, TConstFields& fields) = 0;
   // A term's text; true on "Ok" with a text that ParseTerm takes.
   virtual bool AskTerm(TDialogPlace place, TolvoParser::TParser& pageParser, std::string& text) = 0;
-  // Edits the definition in place; true when it changed (its creator is then made anew).
-  virtual bool AskDefinition(TDialogPlace place, TolvoParser::TFunctionDef& def) = 0;
+  // A definition's draft in, the edited one out; true when it changed.
+  virtual bool AskDefinition(TDialogPlace place, TDefinitionDraft& draft) = 0;
 };
 
 }  // namespace visual

@@ -50,7 +50,11 @@ void TEditModel::Confirmed(TDisplayItem& item) {
 // ---- Edits ----
 
 void TEditModel::EditItem(TDisplayItem& item, TPointD at) {
-  if (Panel.ReadOnly) return;
+  // DialogOpen ends with the edit, also when the drop whose edit this is set it.
+  if (Panel.ReadOnly) {
+    Panel.DialogOpen = false;
+    return;
+  }
   Panel.DialogOpen = true;
   switch (item.Kind) {
     case dkDefine:
@@ -126,13 +130,14 @@ void TEditModel::EditTerm(TDisplayItem& item, TPointD at) {
 void TEditModel::EditDefinition(TDisplayItem& item, TPointD at) {
   auto* def = dynamic_cast<TFunctionDef*>(item.Atom);
   if (def == nullptr) return;
+  // The form edits a copy: a run that began while it was open may be evaluating the definition.
+  TDefinitionDraft draft = DraftOf(*def);
+  if (!Ask([&] { return Dialogs.AskDefinition({at.X, at.Y, TDialogAnchor::Centred}, draft); })) {
+    return;
+  }
   std::vector<int> oldKinds;
   for (TVarEntryBase* param : def->Params) oldKinds.push_back(param->Kind());
-  // The form edits the definition itself: once changed, its calls follow it even if a run began
-  // meanwhile (the commit then leaves the text alone), so Ask's refusal during a run is not heeded.
-  bool changed = false;
-  Ask([&] { return changed = Dialogs.AskDefinition({at.X, at.Y, TDialogAnchor::Centred}, *def); });
-  if (!changed) return;
+  ApplyDefinition(draft, *def);
   item.LabelLayouts.clear();
   item.LaidOut = false;
   if (Panel.RootItem != nullptr) RecreateCalls(def, oldKinds, *Panel.RootItem);

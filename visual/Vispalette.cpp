@@ -180,7 +180,6 @@ void TEditModel::EditDropped(TDisplayItem* item, TPointD at) {
     return;
   }
   EditItem(*item, at);
-  Panel.DialogOpen = false;
   // A run that began before the drop's edit ended: the drop is taken back, so that the structure
   // again matches the page's text (the slot is empty again).
   if (Panel.ReadOnly && Panel.LocateItem(item) != ilNowhere) {

@@ -77,6 +77,7 @@ void TMainForm::CreateActions() {
   connect(ActEditGui, &QAction::triggered, this, [this] {
     // The editor belongs to this window and shows only for a file it could take.
     auto* editor = new TUserForm(this);
+    editor->PlaceDialog = PlaceAt;
     if (NewGuiEditorHook) NewGuiEditorHook(editor);
     if (editor->LoadWithDialog()) {
       ShowBeside(editor, this, true);

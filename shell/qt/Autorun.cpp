@@ -24,6 +24,7 @@ void TMainForm::UpdateActions() {
   ActionNew->setEnabled(!Running);
   FileOpen->setEnabled(!Running);
   ActNewPanel->setEnabled(!Running);
+  ActInsertGuiCode->setEnabled(!Running);
   ActionStart->setEnabled(!Running && !SyntaxError && index > 0);
   ActionBreak->setEnabled(Running);
   ActDelPanel->setEnabled(!Running && index > 0);

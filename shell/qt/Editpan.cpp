@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <span>
 
 #include "platform/qt/Ansitext.h"
@@ -132,6 +133,9 @@ TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
   edtResult = new QLineEdit(resultBox);
   edtResult->setObjectName("edtResult");
   edtResult->setReadOnly(true);
+  // A line edit cuts its text at 32,767 characters unless told otherwise; a result text may be far
+  // longer, and is shown and copied whole.
+  edtResult->setMaxLength(std::numeric_limits<int>::max());
   edtResult->setToolTip("Displays the calculation result");
   QFont resultFont("Arial");
   resultFont.setPixelSize(16);

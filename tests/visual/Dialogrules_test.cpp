@@ -232,13 +232,18 @@ class DefinitionDialog : public ::testing::Test {
   }
   std::vector<std::string> Params() const {
     std::vector<std::string> names;
-    for (auto* p : edit.Def->Params) names.push_back(p->Name + (p->Kind() == 1 ? "[]" : ""));
+    for (const auto& p : edit.Draft.Params) names.push_back(p.Name + (p.Array ? "[]" : ""));
     return names;
+  }
+  static std::string Written(TolvoParser::TFunctionDef& def) {
+    std::string text;
+    def.CodeText(text, 0, -1);
+    return text;
   }
 };
 
 TEST_F(DefinitionDialog, OpensOnTheFirstParameter) {
-  edit.Start(Parse("define(f(a; b[]); a), f(1; x[])"));
+  edit.Start(DraftOf(*Parse("define(f(a; b[]); a), f(1; x[])")));
   EXPECT_EQ(edit.Lines, (std::vector<std::string>{"a", "b[]"}));
   EXPECT_EQ(edit.Selected, 0);
   EXPECT_EQ(edit.ParamName, "a");
@@ -253,7 +258,7 @@ TEST_F(DefinitionDialog, OpensOnTheFirstParameter) {
 
 TEST_F(DefinitionDialog, AddsAndRemovesParameters) {
   auto* def = Parse("define(f(); 1)");
-  edit.Start(def);
+  edit.Start(DraftOf(*def));
   EXPECT_TRUE(edit.Lines.empty());
   EXPECT_EQ(edit.Selected, -1);
   EXPECT_FALSE(edit.ParamEnabled);
@@ -281,15 +286,15 @@ TEST_F(DefinitionDialog, AddsAndRemovesParameters) {
   edit.AddNumeric();
 
   ASSERT_TRUE(edit.Finish());
+  EXPECT_TRUE(def->Params.empty());  // the dialog edits a copy
+  ApplyDefinition(edit.Draft, *def);
   EXPECT_STREQ(def->Creator->ArgKinds, "an");
-  std::string text;
-  def->CodeText(text, 0, -1);
-  EXPECT_EQ(text, "define(f(ArrayName[];VarName);1)");
+  EXPECT_EQ(Written(*def), "define(f(ArrayName[];VarName);1)");
 }
 
 TEST_F(DefinitionDialog, RenamesParametersOnlyToNewIdentifiers) {
   auto* def = Parse("define(f(a; b); a+b), f(1; 2)");
-  edit.Start(def);
+  edit.Start(DraftOf(*def));
   edit.Select(1);
   edit.ParamOk("b");  // the same name: no change
   EXPECT_FALSE(edit.Changed);
@@ -309,18 +314,22 @@ TEST_F(DefinitionDialog, RenamesParametersOnlyToNewIdentifiers) {
 
 TEST_F(DefinitionDialog, RenamingTheFunctionMovesItsNameInTheTable) {
   auto* def = Parse("define(f(a); a), f(1)");
-  edit.Start(def);
+  edit.Start(DraftOf(*def));
   edit.FuncNameEdited();
   edit.FuncOk("");
   EXPECT_FALSE(edit.Changed);
   EXPECT_FALSE(edit.FuncOkEnabled);
-  EXPECT_EQ(def->Name, "f");
+  EXPECT_EQ(edit.Draft.Name, "f");
   edit.FuncOk("2nd f");
   EXPECT_TRUE(edit.Changed);
+  EXPECT_EQ(edit.Draft.Name, "_nd_f");
+  EXPECT_EQ(def->Name, "f");  // the dialog edits a copy
+  EXPECT_EQ(page.Parser.FuncHandler->FindUserFunction("f"), def);
+  EXPECT_TRUE(edit.Finish());
+  ApplyDefinition(edit.Draft, *def);
   EXPECT_EQ(def->Name, "_nd_f");
   EXPECT_EQ(page.Parser.FuncHandler->FindUserFunction("_nd_f"), def);
   EXPECT_EQ(page.Parser.FuncHandler->FindUserFunction("f"), nullptr);
-  EXPECT_TRUE(edit.Finish());
   // The next parse frees the definition; no name may still point to it.
   ASSERT_TRUE(page.Parse("define(g(a); a), g(5)"));
   EXPECT_EQ(page.Parser.FuncHandler->FindUserFunction("_nd_f"), nullptr);
@@ -329,12 +338,13 @@ TEST_F(DefinitionDialog, RenamingTheFunctionMovesItsNameInTheTable) {
 
 TEST_F(DefinitionDialog, ADefinitionOfNoTableIsOnlyRenamed) {
   TolvoParser::TFunctionDef loose("NewFunc", &page.Parser, page.Parser.FuncHandler);
-  edit.Start(&loose);
+  edit.Start(DraftOf(loose));
   edit.FuncOk("h");
+  EXPECT_TRUE(edit.Finish());
+  ApplyDefinition(edit.Draft, loose);
   EXPECT_EQ(loose.Name, "h");
   EXPECT_EQ(loose.Owner, nullptr);
   EXPECT_TRUE(page.Parser.FuncHandler->Functions.empty());
-  EXPECT_TRUE(edit.Finish());
 }
 
 // Removing a parameter of a bound body must not leave it in the body's variable table, which
@@ -342,13 +352,36 @@ TEST_F(DefinitionDialog, ADefinitionOfNoTableIsOnlyRenamed) {
 TEST_F(DefinitionDialog, RemovingAParameterOfABoundBody) {
   auto* def = Parse("define(f(a; b[]); a+b[0]), x[0] = 2, f(1; x[])");
   ASSERT_EQ(page.Run(), "3");
-  edit.Start(def);
+  edit.Start(DraftOf(*def));
   edit.Select(1);
   edit.RemoveSelected();
   edit.Select(0);
   edit.RemoveSelected();
   EXPECT_TRUE(edit.Finish());
+  ApplyDefinition(edit.Draft, *def);
   EXPECT_TRUE(def->Params.empty());
+  ASSERT_TRUE(page.Parse("1"));  // frees the definition and its body
+}
+
+// The draft reaches the definition with each kept parameter still the same entry (the body's
+// bound variables point at it), renamed where the dialog renamed it.
+TEST_F(DefinitionDialog, AKeptParameterStaysItsEntry) {
+  auto* def = Parse("define(f(a; b[]; c); a+b[0]+c), x[0] = 2, f(1; x[]; 3)");
+  ASSERT_EQ(page.Run(), "6");
+  const std::vector<TolvoParser::TVarEntryBase*> before(def->Params.begin(), def->Params.end());
+  edit.Start(DraftOf(*def));
+  edit.RemoveSelected();  // a
+  edit.Select(1);
+  edit.ParamOk("d");  // c
+  edit.AddNumeric();
+  ASSERT_TRUE(edit.Finish());
+  ApplyDefinition(edit.Draft, *def);
+  const std::vector<TolvoParser::TVarEntryBase*> after(def->Params.begin(), def->Params.end());
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[1]);
+  EXPECT_EQ(after[1], before[2]);
+  EXPECT_EQ(Written(*def), "define(f(b[];d;VarName);a + b[0] + c)");
+  EXPECT_STREQ(def->Creator->ArgKinds, "ann");
   ASSERT_TRUE(page.Parse("1"));  // frees the definition and its body
 }
 

@@ -42,12 +42,14 @@ class TAnsweringDialogs : public TVisDialogs {
     // The dialog stays open on a text it refuses: that ends here as a cancel.
     return Term && Term(text) && !CheckTerm(page, text);
   }
-  bool AskDefinition(TDialogPlace, TFunctionDef& def) override {
-    Record("definition " + def.Name);
+  bool AskDefinition(TDialogPlace, TDefinitionDraft& draft) override {
+    Record("definition " + draft.Name);
     TDefinitionEdit edit;
-    edit.Start(&def);
+    edit.Start(draft);
     if (Definition) Definition(edit);
-    return edit.Finish();
+    if (!edit.Finish()) return false;
+    draft = edit.Draft;
+    return true;
   }
 
  private:
@@ -649,6 +651,16 @@ TEST(Edits, AnAnswerGivenAfterARunBeganChangesNothing) {
          f.Dialogs.Comment = [=](const std::string&) { return begin(), std::string(); };
          f.DoubleClick(*f.Panel.RootItem, hpCommentBefore, 0);
        }},
+      {"definition: a numeric parameter added", "define(f(a; b); a + b), f(1; 2)", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Definition = [=](TDefinitionEdit& d) { begin(), d.AddNumeric(); };
+         f.DoubleClick(f.At({0}));
+       }},
+      {"definition renamed", "define(f(a); a), f(1)", false,
+       [](TEditFixture& f, const std::function<void()>& begin) {
+         f.Dialogs.Definition = [=](TDefinitionEdit& d) { begin(), d.FuncOk("g"); };
+         f.DoubleClick(f.At({0}));
+       }},
       {"variable dropped into a slot", "a = 1, b = 2", false,
        [](TEditFixture& f, const std::function<void()>& begin) {
          f.Dialogs.Name = [=](std::string& name) { return begin(), name = "z", true; };
@@ -691,6 +703,28 @@ TEST(Edits, AnAnswerGivenAfterARunBeganChangesNothing) {
       }
     }
   }
+}
+
+// A run that began between a drop into a slot and the edit that follows: no dialog opens, the slot
+// is empty again and no dialog counts as open.
+TEST(Edits, ARunThatBeganBeforeADropsEditTakesTheDropBack) {
+  TEditFixture f;
+  ASSERT_TRUE(f.SetPageText("a = 1, b = 2"));
+  f.Frame();
+  Drag(f, f.At({1, 1}), {600, 300});  // the slot to drop into, its box parked
+  f.FinishAnimation();
+  f.Frame();
+  const std::string before = Dump(*f.Panel.RootItem);
+  const TPointD at = f.PointOn(f.At({1, 1}));
+  TDisplayItem* edited = f.Editor.PanelDragDrop(Basic(pkVariable), at.X, at.Y);
+  ASSERT_EQ(edited, &f.At({1, 1}));
+  f.FinishAnimation();
+  f.Panel.ReadOnly = true;
+  f.Host.Running = true;
+  f.Editor.EditDropped(edited, at);
+  EXPECT_TRUE(f.Dialogs.Asked.empty());
+  EXPECT_EQ(Dump(*f.Panel.RootItem), before);
+  EXPECT_FALSE(f.Panel.DialogOpen);
 }
 
 TEST(Edits, WhileARunGoesOnTheStructureStillZoomsPansAndShowsTheText) {

@@ -78,7 +78,7 @@ TParmForm* MakeDialog(TEditObject& object, QWidget* owner) {
 
 }  // namespace
 
-TParmForm* EditParameters(TEditObject& object, QWidget* owner, QPoint at,
+TParmForm* EditParameters(TEditObject& object, QWidget* owner, QPoint at, const TPlaceAt& place,
                           std::function<void(const QString& lost)> changed) {
   TParmForm* dialog = MakeDialog(object, owner);
   FillCommon(*dialog, object);
@@ -88,7 +88,11 @@ TParmForm* EditParameters(TEditObject& object, QWidget* owner, QPoint at,
     ParamsChanged(*static_cast<TEditObject*>(d.UserData), d, &lost);
     if (changed) changed(lost);
   };
-  dialog->move(at);
+  if (place) {
+    place(dialog, at);
+  } else {
+    dialog->move(at);
+  }
   dialog->show();
   return dialog;
 }

@@ -379,9 +379,8 @@ TPoint At(const QMouseEvent* event) {
 
 void TUserForm::React(const TReaction& reaction, QMouseEvent* event) {
   if (reaction.EditParameters) {
-    ParamDialog = EditParameters(*reaction.EditParameters, this,
-                                 event->globalPosition().toPoint(),
-                                 [this](const QString& lost) { ParamsChanged(lost); });
+    ParamDialog = EditParameters(*reaction.EditParameters, this, event->globalPosition().toPoint(),
+                                 PlaceDialog, [this](const QString& lost) { ParamsChanged(lost); });
   }
   if (reaction.Cursor) PaintBox->setCursor(CursorShape(*reaction.Cursor));
   if (reaction.Repaint) PaintBox->update();

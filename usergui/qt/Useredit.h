@@ -11,6 +11,7 @@
 #include <string>
 
 #include "usergui/Designmodel.h"
+#include "usergui/qt/Objectparms.h"
 
 class QPushButton;
 class QToolButton;
@@ -59,6 +60,9 @@ class TUserForm : public QWidget, public usergui::TDesignModel {
       MessageHook;
   std::function<QString()> OpenDialogHook;
   std::function<QString(const QString& current)> SaveDialogHook;
+  // Places the parameter dialogs at the mouse; the owner keeps them on the screen with the rule
+  // that places its own windows. Empty: they open at the mouse.
+  usergui::TPlaceAt PlaceDialog;
 
   // Asks for a file ("Open / Create GUI File") and loads it. False when the dialog was
   // cancelled or the file refused (the reason is shown); a new name starts an empty design.

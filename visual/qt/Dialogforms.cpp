@@ -155,10 +155,10 @@ bool TVisDialogForms::AskTerm(TDialogPlace place, TolvoParser::TParser& pagePars
   return ok;
 }
 
-bool TVisDialogForms::AskDefinition(TDialogPlace place, TolvoParser::TFunctionDef& def) {
+bool TVisDialogForms::AskDefinition(TDialogPlace place, TDefinitionDraft& draft) {
   TFormFuncParms& form = FormFuncParms();
   form.move(PlaceOf(form, place));
-  return form.Execute(&def);
+  return form.Execute(draft);
 }
 
 }  // namespace visual

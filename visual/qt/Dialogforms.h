@@ -76,7 +76,7 @@ class TVisDialogForms : public TVisDialogs {
   bool AskName(TDialogPlace place, std::string& name) override;
   bool AskConstValue(TDialogPlace place, TConstFields& fields) override;
   bool AskTerm(TDialogPlace place, TolvoParser::TParser& pageParser, std::string& text) override;
-  bool AskDefinition(TDialogPlace place, TolvoParser::TFunctionDef& def) override;
+  bool AskDefinition(TDialogPlace place, TDefinitionDraft& draft) override;
 
   // The screen position of a dialog's top left for a place.
   QPoint PlaceOf(const QWidget& dialog, TDialogPlace place) const;

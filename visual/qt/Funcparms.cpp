@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "interpreter/Userfunc.h"
 #include "platform/qt/Ansitext.h"
 #include "visual/qt/Dialogforms.h"
 
@@ -95,12 +94,14 @@ TFormFuncParms::TFormFuncParms(QWidget* parent) : QDialog(parent, Qt::Tool) {
   connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-bool TFormFuncParms::Execute(TolvoParser::TFunctionDef* def) {
-  Edit.Start(def);
-  EdtFuncName->setText(FromAnsi(def->Name));
+bool TFormFuncParms::Execute(visual::TDefinitionDraft& draft) {
+  Edit.Start(draft);
+  EdtFuncName->setText(FromAnsi(draft.Name));
   ShowState();
   exec();
-  return Edit.Finish();
+  if (!Edit.Finish()) return false;
+  draft = Edit.Draft;
+  return true;
 }
 
 void TFormFuncParms::ShowState() {

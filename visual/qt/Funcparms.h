@@ -1,6 +1,6 @@
 // The definition dialog ("Function Definition", a tool window): the function's name and its
-// parameters, changed in the definition itself while it is open. Execute answers whether anything
-// changed; the definition then has a creator of its new parameters.
+// parameters, changed in a draft of the definition while it is open. Execute answers whether
+// anything changed, with the draft as the dialog left it.
 #pragma once
 
 #include <QDialog>
@@ -33,7 +33,7 @@ class TFormFuncParms : public QDialog {
   QPushButton* BtnMinus;
   QPushButton* BtnOk;  // "Close"
 
-  bool Execute(TolvoParser::TFunctionDef* def);
+  bool Execute(visual::TDefinitionDraft& draft);
   const visual::TDefinitionEdit& State() const { return Edit; }
 
  private:

@@ -392,6 +392,8 @@ void TVisPanel::SetScrollBars(const visual::TScrollBarState& horizontal,
 
 void TVisPanel::ShowContextMenu(double x, double y) {
   QMenu menu(this);
+  // Boxes without entries of their own open on a separator, which Qt would hide.
+  menu.setSeparatorsCollapsible(false);
   for (const visual::TMenuEntry& entry : Structure.ContextMenuEntries(Structure.ContextItem)) {
     if (entry.Action == visual::TMenuAction::Separator) {
       menu.addSeparator();

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -30,6 +32,7 @@
 #include "shell/qt/Editpan.h"
 #include "shell/qt/Renamepanel.h"
 #include "tests/shell/qt/WaitIdle.h"
+#include "usergui/qt/Parmform.h"
 #include "usergui/qt/Useredit.h"
 
 namespace {
@@ -748,6 +751,34 @@ TEST_F(MainWindowTest, GuiEditorsOpenForTheirFilesAndAskBeforeQuitting) {
   EXPECT_TRUE(TryClose());
   EXPECT_EQ(ReadBytes(Path("e.gui")), QByteArray("4,0,0,15,4,2,Go\r\n"));
   EXPECT_EQ(ReadBytes(Path("d.gui")), QByteArray("4,0,0,15,4,1,Go\r\n"));
+}
+
+// The GUI editor's parameter dialog opens at the mouse, but like the program's other windows it
+// stays on the screen where the mouse is in a corner.
+TEST_F(MainWindowTest, TheGuiEditorsParameterDialogStaysOnTheScreen) {
+  WriteBytes(Path("d.gui"), "4,0,0,15,4,1,Go\r\n");
+  form_->NewGuiEditorHook = [this](TUserForm* editor) {
+    editor->OpenDialogHook = [this] { return Path("d.gui"); };
+  };
+  form_->ActEditGui->trigger();
+  const QList<TUserForm*> editors = form_->findChildren<TUserForm*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(editors.size(), 1);
+  TUserForm* editor = editors[0];
+  const usergui::TPixelRect button = usergui::PixelRect(editor->Objects[0]->Rect);
+  const QPointF on(button.Left + button.Width / 2.0, button.Top + button.Height / 2.0);
+  const QRect screen = editor->screen()->availableGeometry();
+  auto mouse = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent e(type, on, QPointF(screen.bottomRight()), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(editor->PaintBox, &e);
+  };
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    mouse(type, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+  }
+  ASSERT_NE(editor->ParamDialog, nullptr);
+  const QRect dialog = editor->ParamDialog->frameGeometry();
+  EXPECT_TRUE(screen.contains(dialog))
+      << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height();
 }
 
 }  // namespace

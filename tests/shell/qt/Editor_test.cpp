@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "shell/qt/Automain.h"
@@ -102,6 +103,7 @@ TEST_F(EditorTest, BreakEndsALoopAsAnError) {
   EXPECT_FALSE(form_->PageControl->tabBar()->isEnabled());
   EXPECT_FALSE(form_->ActionStart->isEnabled());
   EXPECT_FALSE(form_->ActNewPanel->isEnabled());
+  EXPECT_FALSE(form_->ActInsertGuiCode->isEnabled());
   EXPECT_TRUE(form_->ActionBreak->isEnabled());
   QTest::qWait(50);  // the loop is under way
   QTest::keyClick(Editor(), Qt::Key_F4);
@@ -111,6 +113,34 @@ TEST_F(EditorTest, BreakEndsALoopAsAnError) {
   EXPECT_EQ(Status(), "Calculation terminated");
   EXPECT_FALSE(Editor()->isReadOnly());
   EXPECT_TRUE(form_->PageControl->tabBar()->isEnabled());
+  EXPECT_TRUE(form_->ActInsertGuiCode->isEnabled());
+}
+
+// A result text far longer than a line edit holds unless told otherwise (32,767 characters) is
+// shown and copied whole, whichever way the copy comes.
+TEST_F(EditorTest, ALongResultTextIsShownAndCopiedWhole) {
+  Type("s = '0123456789', for(i = 0; i < 5; i += 1; s = s + s + s + s + s + s + s + s + s + s), s");
+  const QString result = RunWithF2();
+  EXPECT_EQ(result.size(), 1000000);
+  EXPECT_TRUE(result.endsWith("0123456789"));
+  QLineEdit* box = Page()->edtResult;
+  struct Way {
+    const char* Name;
+    std::function<void()> Copy;
+  } ways[] = {
+      {"Ctrl+C in the result box", [box] { QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier); }},
+      {"Edit > Copy", [this] { form_->EditCopy1->trigger(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.Name);
+    QGuiApplication::clipboard()->clear();
+    box->setFocus();
+    box->selectAll();
+    way.Copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), result.size());
+    EXPECT_TRUE(copied == result);
+  }
 }
 
 TEST_F(EditorTest, StartIsRefusedWhileARunGoesOn) {

@@ -142,7 +142,8 @@ TEST(ParameterDialogs, EveryHideAppliesTheValues) {
   TScrollbarObject object;
   object.Id = 3;
   int changes = 0;
-  TParmForm* dialog = EditParameters(object, &owner, {10, 10}, [&](const QString&) { ++changes; });
+  TParmForm* dialog =
+      EditParameters(object, &owner, {10, 10}, nullptr, [&](const QString&) { ++changes; });
   auto* bar = qobject_cast<TScrollbarParmForm*>(dialog);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->EdtValue->text(), "50");
@@ -166,11 +167,12 @@ TEST(ParameterDialogs, EveryHideAppliesTheValues) {
   delete dialog;
 
   TCheckboxObject box;
-  TParmForm* boxDialog = EditParameters(box, &owner, {0, 0}, nullptr);
+  TParmForm* boxDialog = EditParameters(box, &owner, {0, 0}, nullptr, nullptr);
   EXPECT_EQ(boxDialog->windowTitle(), "Checkbox Parameters");
   delete boxDialog;
   TDisplayObject display;
-  auto* d = static_cast<TDisplayParmForm*>(EditParameters(display, &owner, {0, 0}, nullptr));
+  auto* d =
+      static_cast<TDisplayParmForm*>(EditParameters(display, &owner, {0, 0}, nullptr, nullptr));
   d->edtFontSize->setText("big");
   d->edtId->setText("-2147483649");  // below the id range: 0
   d->edtText->setText("V");

@@ -231,7 +231,7 @@ TEST_F(DialogTest, NameIsTakenOnOkOnly) {
   EXPECT_EQ(name, "my var");
 }
 
-TEST_F(DialogTest, DefinitionIsEditedInPlace) {
+TEST_F(DialogTest, DefinitionIsEditedInADraft) {
   kxtest::TParsedProgram page;
   ASSERT_TRUE(page.Parse("define(f(a); a), f(1)"));
   TolvoParser::TFunctionDef* def = page.Parser.FuncHandler->FindUserFunction("f");
@@ -263,14 +263,17 @@ TEST_F(DialogTest, DefinitionIsEditedInPlace) {
     EXPECT_TRUE(form.isVisible());  // Return in a name box does not close the dialog
     form.BtnOk->click();
   });
-  ASSERT_TRUE(forms.AskDefinition(place, *def));
+  TDefinitionDraft draft = DraftOf(*def);
+  ASSERT_TRUE(forms.AskDefinition(place, draft));
+  EXPECT_EQ(def->Name, "f");  // the definition waits for the draft to be applied
+  ApplyDefinition(draft, *def);
   EXPECT_EQ(def->Name, "twice");
   EXPECT_EQ(page.Parser.FuncHandler->FindUserFunction("twice"), def);
   EXPECT_EQ(page.Parser.FuncHandler->FindUserFunction("f"), nullptr);
   EXPECT_STREQ(def->Creator->ArgKinds, "na");
 
   WhenShown("funcparms-unchanged", [&](QWidget*) { form.BtnOk->click(); });
-  EXPECT_FALSE(forms.AskDefinition(place, *def));
+  EXPECT_FALSE(forms.AskDefinition(place, draft));
 }
 
 // A new definition has no parameter to name: its "Parameter Name" field is disabled and must be
@@ -292,7 +295,8 @@ TEST_F(DialogTest, TheDisabledParameterFieldLooksDisabled) {
     parameter = inside(form.EdtParamName);
     form.BtnOk->click();
   });
-  forms.AskDefinition(place, *def);
+  TDefinitionDraft draft = DraftOf(*def);
+  forms.AskDefinition(place, draft);
   EXPECT_NE(parameter, name) << parameter.name().toStdString();
   EXPECT_EQ(parameter, form.palette().color(QPalette::Window)) << parameter.name().toStdString();
 }

@@ -168,6 +168,36 @@ TEST_F(VisualEditTest, TheMenuBoxOpensTheMenuWithoutMovingTheCaret) {
   EXPECT_EQ(S().MouseMode, visual::mmIdle);
 }
 
+// The menu shows a row for every entry it is given, a leading separator too, which Qt hides unless
+// told otherwise.
+TEST_F(VisualEditTest, TheMenuShowsEveryRowOfItsEntries) {
+  struct Row {
+    const char* Name;
+    const char* Program;
+    std::vector<int> Path;
+  } rows[] = {
+      {"function", "sqrt(2)", {}},
+      {"operator", "1 + 2", {}},
+      {"variable", "a = 1", {0}},
+      {"sequence", "a=1,\nb=2", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Program(row.Program);
+    const TDisplayItem* item = &Root();
+    for (int i : row.Path) item = &item->Kids()[i];
+    int shown = -1;
+    Panel()->MenuHook = [&](QMenu& menu) {
+      menu.popup(Panel()->mapToGlobal(QPoint(0, 0)));
+      shown = 0;
+      for (QAction* a : menu.actions()) shown += menu.actionGeometry(a).isEmpty() ? 0 : 1;
+      menu.hide();
+    };
+    ClickMenuBox(*item);
+    EXPECT_EQ(shown, static_cast<int>(S().ContextMenuEntries(item).size()));
+  }
+}
+
 TEST_F(VisualEditTest, AMenuEntryDoesNothingWhenItsBoxWasRebuiltMeanwhile) {
   Program("a=1,\nb=2");
   const TDisplayItem& second = Root().Kids()[1];
