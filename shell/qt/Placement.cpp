@@ -253,9 +253,11 @@ QPoint PlacedAt(const QWidget* window, const QPoint& point, const QMargins& deco
 }  // namespace
 
 void ShowBeside(QWidget* window, const QWidget* anchor, bool activate) {
-  // A window moved once (by this or by the program) keeps its place from then on.
-  if (anchor != nullptr && !window->testAttribute(Qt::WA_Moved)) {
-    auto* watch = new TFrameWatch(window);
+  // Placed anew on each show until the user moves it; from then on it keeps the user's place.
+  TFrameWatch* watch = WatchOf(window);
+  const bool moved = watch != nullptr && watch->State() == TFramedPlace::TState::MovedByUser;
+  if (anchor != nullptr && !window->isVisible() && !moved) {
+    if (watch == nullptr) watch = new TFrameWatch(window);
     watch->Place(anchor);
     window->show();
     watch->Shown();

@@ -197,6 +197,27 @@ TEST(WindowPlace, AFrameThatComesAfterTheShowIsMovedToTheRulesPlace) {
   EXPECT_FALSE(hidden) << Text(handle->frameGeometry()) << " over " << Text(*hidden);
 }
 
+// The plots closed, and the main window moved down under their place: shown again, the plots,
+// which the user never moved, open where the rule puts them now, not over the main window's
+// caption, menu bar or tool bar.
+TEST(WindowPlace, AWindowTheUserNeverMovedIsPlacedAnewOnEachShow) {
+  std::unique_ptr<TMainForm> form = ShownMainForm();
+  const QRect screen = form->screen()->availableGeometry();
+  form->move(screen.topLeft());
+  ASSERT_TRUE(Pump([&] { return form->frameGeometry().topLeft() == screen.topLeft(); }));
+  QWidget* plots = ShownPlots(*form);
+  ASSERT_NE(plots, nullptr);
+  const QRect first = plots->frameGeometry();
+  plots->close();
+  const QPoint down(screen.left(), first.top());
+  form->move(down);
+  ASSERT_TRUE(Pump([&] { return form->frameGeometry().topLeft() == down; }));
+  ASSERT_TRUE(HiddenBar(first, Seen(form.get()))) << "the old place covers the moved main window";
+  ASSERT_EQ(ShownPlots(*form), plots);
+  const std::optional<QRect> hidden = HiddenBar(plots->frameGeometry(), Seen(form.get()));
+  EXPECT_FALSE(hidden) << Text(plots->frameGeometry()) << " over " << Text(*hidden);
+}
+
 // On the screens that users have (the offscreen platform set up with a screen of 1366x768 and
 // one of 1920x1080: ctest's WindowPlace.OnCommonScreens), the main window in the middle: Debug,
 // then a run that plots, shows a picture and prints. Each window opens on the screen and hides
