@@ -142,3 +142,37 @@ TScreenPoint PlaceWindow(const TScreenWindow& main, const TNewWindow& window,
   }
   return best;
 }
+
+void TFramedPlace::Start(const TReportedFrame& chosen) {
+  chosen_ = chosen;
+  state_ = TState::Placing;
+  moveBacks_ = 0;
+}
+
+std::optional<TScreenPoint> TFramedPlace::Report(const TReportedFrame& now,
+                                                 const TPlaceFor& placeFor) {
+  if (state_ == TState::MovedByUser) return std::nullopt;
+  // An unframed report tells nothing where a frame is awaited.
+  if (now.Margins == TFrameMargins{} && chosen_.Margins != TFrameMargins{}) return std::nullopt;
+  const bool sized =
+      now.Frame.Width == chosen_.Frame.Width && now.Frame.Height == chosen_.Frame.Height;
+  if (now.Margins != chosen_.Margins || (state_ == TState::Placing && !sized)) {
+    const TScreenPoint at = placeFor(now);
+    Start({{at.X, at.Y, now.Frame.Width, now.Frame.Height}, now.Margins});
+  }
+  const TScreenPoint corner{now.Frame.Left, now.Frame.Top};
+  const TScreenPoint chosen{chosen_.Frame.Left, chosen_.Frame.Top};
+  if (corner == chosen) {
+    state_ = TState::Placed;
+  } else if (state_ == TState::Placed) {
+    state_ = TState::MovedByUser;
+  } else if (moveBacks_ < kMoveBacks) {
+    ++moveBacks_;
+    return chosen;
+  } else {
+    // The window manager keeps a place of its own: it is the window's from now on.
+    Start(now);
+    state_ = TState::Placed;
+  }
+  return std::nullopt;
+}

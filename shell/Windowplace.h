@@ -1,10 +1,13 @@
 // Where a window of the program opens: beside the main window where the screen has room, else
 // where it hides none of the captions, menus and buttons of the program's windows shown, and
-// always on the screen. Plain rectangle arithmetic, tested without windows; shell/qt/Placement
+// always on the screen; and how the place follows the frame that the window manager draws once
+// the window is shown. Plain rectangle arithmetic, tested without windows; shell/qt/Placement
 // collects the rectangles from the program's windows and applies the result.
 #pragma once
 
 #include <compare>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // A rectangle of screen pixels; Right and Bottom are the first column and row outside it.
@@ -66,3 +69,45 @@ struct TNewWindow {
 TScreenPoint PlaceWindow(const TScreenWindow& main, const TNewWindow& window,
                          const TScreenRect& available,
                          const std::vector<TScreenWindow>& shown = {});
+
+// The frame that the window manager draws around a window: how wide it is on each side, the
+// caption included in Top.
+struct TFrameMargins {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TFrameMargins&) const = default;
+};
+
+// A window's frame as the platform reports it.
+struct TReportedFrame {
+  TScreenRect Frame;
+  TFrameMargins Margins;  // all 0: the window is not framed yet
+};
+
+// A window placed by the rule, followed until its frame is where the rule put it. The place is
+// chosen before the window shows, for a frame guessed from the windows shown; the window manager
+// frames the window after it shows, its caption perhaps later still, and the platform may
+// report that frame's margins around the unframed window for a moment. A frame of other margins
+// than those the place was chosen for (or, before the window sat in its place, of another size)
+// has the rule choose anew for it; a frame elsewhere is moved back, a few times (a window
+// manager may keep a place of its own). A move once the frame sat where it was placed is the
+// user's: the window keeps that place.
+class TFramedPlace {
+ public:
+  enum class TState { Placing, Placed, MovedByUser };
+  // The rule's place for a frame of that size and margins.
+  using TPlaceFor = std::function<TScreenPoint(const TReportedFrame&)>;
+  static constexpr int kMoveBacks = 3;
+
+  // The rule put the frame at chosen.Frame's corner, for a frame of its size and margins.
+  void Start(const TReportedFrame& chosen);
+  // The frame as reported now: where to move the frame's corner, if anywhere.
+  std::optional<TScreenPoint> Report(const TReportedFrame& now, const TPlaceFor& placeFor);
+  TState State() const { return state_; }
+  // Where the frame goes and the frame the place was chosen for.
+  const TReportedFrame& Chosen() const { return chosen_; }
+
+ private:
+  TReportedFrame chosen_;
+  TState state_ = TState::Placing;
+  int moveBacks_ = 0;
+};

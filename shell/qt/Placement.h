@@ -10,9 +10,11 @@
 class QDialog;
 class QWidget;
 
-// Shows a top-level window and raises it. On its first show it is placed beside anchor (the
-// main window), hiding as little as it can of the program's windows shown; a later show leaves
-// it where it was, or where the user moved it. activate: it also takes the focus.
+// Shows a top-level window and raises it. Until the user moves it, each show places it beside
+// anchor (the main window), hiding as little as it can of the program's windows shown, and keeps
+// it there once the window manager has framed it, however late (placed anew for a frame other
+// than the one guessed); once the user has moved it, it shows where the user put it. activate:
+// it also takes the focus.
 void ShowBeside(QWidget* window, const QWidget* anchor, bool activate);
 
 // A control of a window (a button the user needs while other windows are open) that windows

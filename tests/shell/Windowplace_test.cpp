@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -413,6 +414,73 @@ TEST(Placement, WithoutAFreePlaceANewWindowLeavesTheCaptionsInSight) {
     if (c.window.Width < screen.Width) {
       EXPECT_EQ(PlaceCost(placed, c.main, c.shown).Captions, 0);
     }
+  }
+}
+
+// A window placed at (100,60) for a frame guessed with the window manager's margins, followed
+// through the frames the platform reports in turn: the moves they ask for, and whether the window
+// ends where it was placed or keeps the user's place. The rule (placeFor) puts a wider window
+// further right and one of a higher caption further down.
+TEST(Placement, AWindowFollowsItsFrameUntilItSitsWherePlacedThenKeepsTheUsersPlace) {
+  constexpr TFrameMargins kFramed{1, 20, 1, 5}, kBorders{1, 1, 1, 1}, kNone{};
+  const TFramedPlace::TPlaceFor placeFor = [](const TReportedFrame& f) {
+    return TScreenPoint{100 + f.Frame.Width - 500, 40 + f.Margins.Top};
+  };
+  const TReportedFrame placed{{100, 60, 500, 336}, kFramed};
+  using TState = TFramedPlace::TState;
+  struct Step {
+    TReportedFrame now;
+    std::optional<TScreenPoint> move;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    TState state;
+  };
+  const Case cases[] = {
+      {"framed where placed", {{placed, {}}}, TState::Placed},
+      {"the new margins reported around the unframed window first, then its frame",
+       {{{{99, 40, 500, 336}, kFramed}, TScreenPoint{100, 60}}, {placed, {}}},
+       TState::Placed},
+      {"shown unframed, then the frame grows around it: moved down under its caption",
+       {{{{100, 60, 498, 311}, kNone}, {}},
+        {{{99, 40, 500, 336}, kFramed}, TScreenPoint{100, 60}},
+        {placed, {}}},
+       TState::Placed},
+      {"framed without a caption: placed for that frame",
+       {{{{100, 41, 500, 317}, kBorders}, {}}},
+       TState::Placed},
+      {"the caption comes after the borders: placed anew for it",
+       {{{{100, 41, 500, 317}, kBorders}, {}},
+        {{{100, 22, 500, 336}, kFramed}, TScreenPoint{100, 60}},
+        {placed, {}}},
+       TState::Placed},
+      {"wider than guessed before it sat in place: placed for its width",
+       {{{{100, 60, 520, 336}, kFramed}, TScreenPoint{120, 60}},
+        {{{120, 60, 520, 336}, kFramed}, {}}},
+       TState::Placed},
+      {"moved once in place: the user's, kept through later frames",
+       {{placed, {}},
+        {{{300, 200, 500, 336}, kFramed}, {}},
+        {{{300, 200, 500, 317}, kBorders}, {}}},
+       TState::MovedByUser},
+      {"resized in place by the user: stays",
+       {{placed, {}}, {{{100, 60, 600, 400}, kFramed}, {}}},
+       TState::Placed},
+      {"a window manager that keeps a place of its own: moved back three times, then left",
+       {{{{150, 90, 500, 336}, kFramed}, TScreenPoint{100, 60}},
+        {{{150, 90, 500, 336}, kFramed}, TScreenPoint{100, 60}},
+        {{{150, 90, 500, 336}, kFramed}, TScreenPoint{100, 60}},
+        {{{150, 90, 500, 336}, kFramed}, {}},
+        {{{150, 90, 500, 336}, kFramed}, {}}},
+       TState::Placed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFramedPlace follow;
+    follow.Start(placed);
+    for (const Step& step : c.steps) EXPECT_EQ(follow.Report(step.now, placeFor), step.move);
+    EXPECT_EQ(follow.State(), c.state);
   }
 }
 

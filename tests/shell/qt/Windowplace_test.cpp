@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,15 @@ TEST(WindowPlace, WithoutRoomBesideTheMainWindowNoWindowHidesAnothersCaption) {
   }
 }
 
+// The plots of a run, shown and given time for their frame to settle.
+QWidget* ShownPlots(TMainForm& form) {
+  form.Panel(1)->SetText("plot(0;0;x;sin(x);0;6;100)");
+  form.StartCalculation();
+  if (!WaitIdle(form) || !form.GraphicForm->isVisible()) return nullptr;
+  Pump([] { return false; }, 400);
+  return form.GraphicForm;
+}
+
 // A window of the program as the user sees it: its frame, its caption (the frame's top rows) and
 // the controls that must stay in sight.
 struct TSeen {
@@ -150,6 +160,62 @@ TSeen Seen(const QWidget* window) {
 std::string Text(const QRect& r) {
   return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
          "x" + std::to_string(r.height());
+}
+
+// The caption, menu bar or tool bar of seen that frame hides, if any.
+std::optional<QRect> HiddenBar(const QRect& frame, const TSeen& seen) {
+  if (frame.intersects(seen.caption)) return seen.caption;
+  for (const QRect& control : seen.controls) {
+    if (frame.intersects(control)) return control;
+  }
+  return std::nullopt;
+}
+
+// A window manager that frames a window only after it has shown, as X11's may: the frame (its
+// caption, here 2 rows) grows around the window where it showed, above the place the rule chose
+// for it. Once that frame has held, the window moves back to the rule's place, below the main
+// window's caption, menu bar and tool bar.
+TEST(WindowPlace, AFrameThatComesAfterTheShowIsMovedToTheRulesPlace) {
+  std::unique_ptr<TMainForm> form = ShownMainForm();
+  const QRect screen = form->screen()->availableGeometry();
+  form->move(screen.topLeft());
+  ASSERT_TRUE(Pump([&] { return form->frameGeometry().topLeft() == screen.topLeft(); }));
+  QWidget* plots = form->GraphicForm;
+  plots->setWindowFlag(Qt::FramelessWindowHint);
+  ASSERT_NE(ShownPlots(*form), nullptr);
+  QWindow* handle = plots->windowHandle();
+  ASSERT_EQ(handle->frameGeometry(), handle->geometry()) << "shown without a frame";
+  const QPoint chosen = handle->position();
+  // The window manager frames it where it showed (the offscreen platform takes the frame with
+  // the window's next change of state).
+  handle->setFlags(handle->flags() & ~Qt::FramelessWindowHint);
+  handle->setWindowStates(Qt::WindowNoState);
+  ASSERT_EQ(handle->frameGeometry().topLeft(), chosen - QPoint(2, 2));
+  EXPECT_TRUE(Pump([&] { return handle->framePosition() == chosen; }))
+      << Text(handle->frameGeometry()) << " placed at " << chosen.x() << "," << chosen.y();
+  const std::optional<QRect> hidden = HiddenBar(handle->frameGeometry(), Seen(form.get()));
+  EXPECT_FALSE(hidden) << Text(handle->frameGeometry()) << " over " << Text(*hidden);
+}
+
+// The plots closed, and the main window moved down under their place: shown again, the plots,
+// which the user never moved, open where the rule puts them now, not over the main window's
+// caption, menu bar or tool bar.
+TEST(WindowPlace, AWindowTheUserNeverMovedIsPlacedAnewOnEachShow) {
+  std::unique_ptr<TMainForm> form = ShownMainForm();
+  const QRect screen = form->screen()->availableGeometry();
+  form->move(screen.topLeft());
+  ASSERT_TRUE(Pump([&] { return form->frameGeometry().topLeft() == screen.topLeft(); }));
+  QWidget* plots = ShownPlots(*form);
+  ASSERT_NE(plots, nullptr);
+  const QRect first = plots->frameGeometry();
+  plots->close();
+  const QPoint down(screen.left(), first.top());
+  form->move(down);
+  ASSERT_TRUE(Pump([&] { return form->frameGeometry().topLeft() == down; }));
+  ASSERT_TRUE(HiddenBar(first, Seen(form.get()))) << "the old place covers the moved main window";
+  ASSERT_EQ(ShownPlots(*form), plots);
+  const std::optional<QRect> hidden = HiddenBar(plots->frameGeometry(), Seen(form.get()));
+  EXPECT_FALSE(hidden) << Text(plots->frameGeometry()) << " over " << Text(*hidden);
 }
 
 // On the screens that users have (the offscreen platform set up with a screen of 1366x768 and
