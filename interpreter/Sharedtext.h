@@ -18,6 +18,49 @@ namespace TolvoParser {
 // recursions count what a text's block holds, and std::string's a + b keeps about twice that.
 std::string Joined(std::string_view a, std::string_view b);
 
+// The number a text reads as by the program's text-to-number rule, kept up as the text grows: each
+// appended character is looked at once, and the number is read again, from its first digit that
+// counts, only while a new character can still change it. Appending in a loop so stays linear
+// even for a text of blanks, digits or signs.
+class TTextNumber {
+ public:
+  // The number of text, which is the text last asked about with characters appended to it.
+  double Of(std::string_view text);
+  // Forgets the text: the next one may be any.
+  void Forget() { *this = TTextNumber(); }
+
+ private:
+  // How far the text reads as a number.
+  enum class TPhase : uint8_t {
+    Blanks,        // white space only, or nothing
+    Sign,          // a sign after the white space
+    Point,         // a point with no digit before it
+    Integer,       // digits before the point
+    Fraction,      // after the point, with a digit before or after it
+    ExponentMark,  // 'e' or 'E' after the digits
+    ExponentSign,  // the exponent's sign
+    Exponent,      // the exponent's digits
+    Settled,       // a character no number reads on through: nothing appended changes the number
+  };
+
+  // Looks at the character at position at; true when it may change the number.
+  bool Take(char c, size_t at);
+  bool TakeIntegerDigit(char c, size_t at);
+  bool TakeFractionDigit(char c);
+  bool TakeExponentDigit(char c);
+
+  double Number = 0.0;
+  size_t Looked = 0;  // the characters looked at
+  size_t Start = 0;   // where the number is read from: its first digit that counts, or its point
+  // Counted up to their limit, far beyond the counts that decide anything.
+  uint16_t Significant = 0;     // digits from the first nonzero one on
+  uint16_t PointZeros = 0;      // zeros after the point while no digit was nonzero
+  uint16_t ExponentDigits = 0;  // exponent digits from the first nonzero one on
+  TPhase Phase = TPhase::Blanks;
+  bool Negative = false;
+  bool Sticky = false;  // a nonzero digit past the digits that decide the rounding
+};
+
 class TSharedText {
  public:
   TSharedText() = default;
@@ -77,7 +120,6 @@ class TSharedText {
       // Room in a block of its own: nothing moves, so more may even be a view of this text, and
       // the charge stays as it is.
       Block->Text.append(more);
-      Block->NumberRead = false;
     } else {
       AppendElsewhere(more);
     }
@@ -98,7 +140,8 @@ class TSharedText {
   // The bytes of the heap block this text holds (0 for a short text): what the budget counts for
   // it, once for all the texts that share the block.
   size_t HeapBytes() const { return Block != nullptr ? Block->Charged : 0; }
-  // The text read as a number by the program's text-to-number rule; a shared block reads it once.
+  // The text read as a number by the program's text-to-number rule; a block reads it once, and
+  // then only what was appended.
   double ToNumber() const;
   // Whether another text holds the same block.
   bool Shared() const {
@@ -115,8 +158,7 @@ class TSharedText {
     std::string Text;
     // The number Text reads as, once asked; a long text of blanks takes a while to read. Blocks
     // are used by one thread at a time, as the values holding them are.
-    double Number = 0.0;
-    bool NumberRead = false;
+    TTextNumber Number;
   };
 
   // What a text holds without a heap block of its own.
