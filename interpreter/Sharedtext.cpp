@@ -1,7 +1,5 @@
 #include "interpreter/Sharedtext.h"
 
-#include <algorithm>
-
 #include "platform/Convert.h"
 #include "platform/Memorybudget.h"
 
@@ -12,6 +10,13 @@ std::string Joined(std::string_view a, std::string_view b) {
   text.reserve(a.size() + b.size());
   text.append(a).append(b);
   return text;
+}
+
+uint64_t GrownRoom(uint64_t capacity, uint64_t needed, bool again) {
+  const uint64_t doubled = 2 * capacity;
+  if (doubled > needed && platform::MemoryFits(doubled)) return doubled;
+  const uint64_t room = platform::MemoryRoom();
+  return again && room > needed ? needed + (room - needed) / 2 : needed;
 }
 
 // ---- TTextNumber ----
@@ -213,13 +218,12 @@ void TSharedText::AppendElsewhere(std::string_view more) {
     Assign(Joined(before, more));
     return;
   }
-  // New room, filled beside the old, which more may lie in; a block of its own keeps serving (and
-  // its number what it has read) and doubles as far as the budget has room, so that appending in
-  // a loop stays linear.
-  const size_t size = before.size() + more.size();
-  const uint64_t doubled = 2 * uint64_t{before.capacity()};
+  // New room, filled beside the old, which more may lie in; a block of its own keeps serving, and
+  // its number what it has read.
+  const uint64_t room = GrownRoom(before.capacity(), before.size() + more.size(), Block->Cramped);
+  Block->Cramped = room < 2 * uint64_t{before.capacity()};
   std::string text;
-  text.reserve(std::max<uint64_t>(size, std::min(doubled, platform::MemoryRoom())));
+  text.reserve(room);
   text.append(before).append(more);
   Block->Text.swap(text);
   Recharge(Block);

@@ -18,6 +18,13 @@ namespace TolvoParser {
 // recursions count what a text's block holds, and std::string's a + b keeps about twice that.
 std::string Joined(std::string_view a, std::string_view b);
 
+// The room a block of capacity bytes grows to when it must hold needed: twice the old room where
+// that fits the memory budget beside the old block, which stays until the copy is done. Else just
+// what is needed, so that a growth takes no room a later allocation could have had; but a block
+// filled piece by piece (again: it grew so before, or is a buffer that fills so) takes half the
+// room beyond that, so that each growth still halves what is left and filling it stays linear.
+uint64_t GrownRoom(uint64_t capacity, uint64_t needed, bool again);
+
 // The number a text reads as by the program's text-to-number rule, kept up as the text grows: each
 // appended character is looked at once, and the number is read again, from its first digit that
 // counts, only while a new character can still change it. Appending in a loop so stays linear
@@ -113,8 +120,8 @@ class TSharedText {
     Small.clear();
   }
   // Appends in place when no other text shares the block and it has room; more may be a view of
-  // this text. A new block gets twice the old one's room where the memory budget has it, so
-  // that appending piece by piece copies each character only a few times.
+  // this text. A new block gets the room GrownRoom gives: twice the old one's where the budget
+  // has that, so that appending piece by piece copies each character only a few times.
   void Append(std::string_view more) {
     if (Block != nullptr && AppendBytes(more.size()) == 0) {
       // Room in a block of its own: nothing moves, so more may even be a view of this text, and
@@ -155,6 +162,7 @@ class TSharedText {
     explicit TBlock(std::string text) : Text(std::move(text)) {}
     std::atomic<size_t> Refs{1};
     size_t Charged = 0;  // the bytes of Text's heap block counted against the budget
+    bool Cramped = false;  // it last grew where doubling did not fit the budget
     std::string Text;
     // The number Text reads as, once asked; a long text of blanks takes a while to read. Blocks
     // are used by one thread at a time, as the values holding them are.
