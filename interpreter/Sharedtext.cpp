@@ -45,7 +45,7 @@ bool IsSign(char c) { return c == '+' || c == '-'; }
 bool IsExponentMark(char c) { return c == 'e' || c == 'E'; }
 }  // namespace
 
-double TTextNumber::Of(std::string_view text) {
+double TTextNumber::ReadOn(std::string_view text) {
   bool changed = false;
   for (; Looked < text.size() && Phase != TPhase::Settled; ++Looked) {
     changed |= Take(text[Looked], Looked);
@@ -200,10 +200,7 @@ std::string& TSharedText::Writable() {
   return Block->Text;
 }
 
-double TSharedText::ToNumber() const {
-  if (Block == nullptr) return platform::TextToNumber(Small);
-  return Block->Number.Of(Block->Text);
-}
+double TSharedText::SmallNumber() const { return platform::TextToNumber(Small); }
 
 void TSharedText::AppendElsewhere(std::string_view more) {
   if (more.empty()) return;

@@ -31,8 +31,11 @@ uint64_t GrownRoom(uint64_t capacity, uint64_t needed, bool again);
 // even for a text of blanks, digits or signs.
 class TTextNumber {
  public:
-  // The number of text, which is the text last asked about with characters appended to it.
-  double Of(std::string_view text);
+  // The number of text, which is the text last asked about with characters appended to it. Inline:
+  // an append asks it every time, and mostly of a text whose number is settled.
+  double Of(std::string_view text) {
+    return Phase == TPhase::Settled || Looked == text.size() ? Number : ReadOn(text);
+  }
   // Forgets the text: the next one may be any.
   void Forget() { *this = TTextNumber(); }
 
@@ -50,6 +53,8 @@ class TTextNumber {
     Settled,       // a character no number reads on through: nothing appended changes the number
   };
 
+  // Of, looking at the characters appended since.
+  double ReadOn(std::string_view text);
   // Looks at the character at position at; true when it may change the number.
   bool Take(char c, size_t at);
   bool TakeIntegerDigit(char c, size_t at);
@@ -149,7 +154,9 @@ class TSharedText {
   size_t HeapBytes() const { return Block != nullptr ? Block->Charged : 0; }
   // The text read as a number by the program's text-to-number rule; a block reads it once, and
   // then only what was appended.
-  double ToNumber() const;
+  double ToNumber() const {
+    return Block != nullptr ? Block->Number.Of(Block->Text) : SmallNumber();
+  }
   // Whether another text holds the same block.
   bool Shared() const {
     return Block != nullptr && Block->Refs.load(std::memory_order_acquire) > 1;
@@ -161,7 +168,7 @@ class TSharedText {
   struct TBlock {
     explicit TBlock(std::string text) : Text(std::move(text)) {}
     std::atomic<size_t> Refs{1};
-    size_t Charged = 0;  // the bytes of Text's heap block counted against the budget
+    size_t Charged = 0;    // the bytes of Text's heap block counted against the budget
     bool Cramped = false;  // it last grew where doubling did not fit the budget
     std::string Text;
     // The number Text reads as, once asked; a long text of blanks takes a while to read. Blocks
@@ -176,6 +183,8 @@ class TSharedText {
   TBlock* Block = nullptr;
 
   void Release();
+  // The number of a short text, read anew each time.
+  double SmallNumber() const;
   // Append where the text is short or its block has no room for more or is shared.
   void AppendElsewhere(std::string_view more);
   // A block of this text's own, copied from the shared one when another text holds it.
