@@ -127,6 +127,17 @@ void BM_TextAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_TextAppend)->Unit(benchmark::kMillisecond);
 
+// 10^6 appends of a piece that leaves the text's number to be read on (a digit, a blank and a
+// digit) beside one that settles it at once: all linear, within a small factor of each other.
+void BM_TextAppendPiece(benchmark::State& state, const char* piece, const char* length) {
+  const std::string program =
+      std::string("t = '', for(i = 0; i < 1e6; i += 1; t += '") + piece + "'), length(t)";
+  RunFresh(state, program.c_str(), length);
+}
+BENCHMARK_CAPTURE(BM_TextAppendPiece, letter, "x", "1000000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextAppendPiece, digit, "1", "1000000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextAppendPiece, blank_digit, " 1", "2000000")->Unit(benchmark::kMillisecond);
+
 void BM_TextAppendLua(benchmark::State& state) {
   RunPeer(state, Lua("local t = \"\" for i = 1, 1e5 do t = t .. \"ab\" end"));
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "interpreter/Sharedtext.h"
 #include "platform/Memorybudget.h"
 #include "platform/System.h"
 
@@ -119,10 +120,52 @@ pid_t StartProcess(const std::vector<std::string>& args, int outWrite, int inRea
   return pid;
 }
 
+// The buffer that collects a command's output, counted against the memory budget while it grows:
+// the old block and the new one together while the one is copied into the other. The count ends
+// with the buffer's life; the text the output becomes is counted on its own.
+class TOutputBuffer {
+ public:
+  explicit TOutputBuffer(std::string& text) : Text(text) {}
+  ~TOutputBuffer() { platform::ChargeMemory(-Charged); }
+  TOutputBuffer(const TOutputBuffer&) = delete;
+  TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+  // Appends bytes, the buffer never holding more than limit; false (nothing appended) when they
+  // pass the limit or the budget has no room for the larger block beside the old one.
+  bool Append(std::string_view bytes, size_t limit) {
+    const size_t needed = Text.size() + bytes.size();
+    if (needed > limit) return false;
+    if (needed > Text.capacity() && !Grow(needed, limit)) return false;
+    Text.append(bytes);
+    return true;
+  }
+
+ private:
+  std::string& Text;
+  int64_t Charged = 0;
+
+  bool Grow(size_t needed, size_t limit) {
+    // Filled piece by piece: where doubling does not fit, half the room left, not a copy per read.
+    const size_t room = std::min<uint64_t>(limit, GrownRoom(Text.capacity(), needed, true));
+    if (!platform::MemoryFits(room)) return false;
+    // A fresh string: reserve on a full one gives at least twice its old capacity, whatever it
+    // is asked.
+    std::string larger;
+    larger.reserve(room);
+    const auto held = static_cast<int64_t>(larger.capacity());
+    platform::ChargeMemory(held);
+    larger.append(Text);
+    Text.swap(larger);
+    platform::ChargeMemory(-std::exchange(Charged, held));
+    return true;
+  }
+};
+
 // Feeds input to the command while collecting everything it writes, so that neither side can
 // block the other whatever the sizes. Ends when every writer of the output pipe has closed it,
-// or, returning false, when the output would pass maxOutput bytes. inWrite is closed once the
-// input is delivered, or when the command stops reading it.
+// or, returning false, when the output would pass maxOutput bytes or the room the memory budget
+// has for collecting it. inWrite is closed once the input is delivered, or when the command stops
+// reading it.
 bool ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input, size_t maxOutput,
                     std::string& output) {
   bool complete = true;
@@ -133,6 +176,7 @@ bool ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input, size_t max
     ::fcntl(inWrite.Get(), F_SETFL, ::fcntl(inWrite.Get(), F_GETFL) | O_NONBLOCK);
   }
   char buffer[kReadChunk];
+  TOutputBuffer collected(output);
   for (;;) {
     pollfd fds[2] = {{outRead, POLLIN, 0}, {inWrite.Get(), POLLOUT, 0}};
     const nfds_t count = inWrite.Valid() ? 2 : 1;
@@ -156,25 +200,11 @@ bool ReadPipeOutput(int outRead, Fd& inWrite, std::string_view input, size_t max
     }
     if (fds[0].revents != 0) {
       const ssize_t n = ::read(outRead, buffer, sizeof buffer);
-      if (n > 0 && static_cast<size_t>(n) > maxOutput - output.size()) {
+      if (n > 0 && !collected.Append({buffer, static_cast<size_t>(n)}, maxOutput)) {
         complete = false;
         break;
       }
-      if (n > 0) {
-        // Grow as append would, but never past the limit: the limit is the room the memory
-        // budget has left, and doubling would take up to twice that. A fresh string, since
-        // reserve on a full one doubles whatever it is asked.
-        const size_t needed = output.size() + static_cast<size_t>(n);
-        if (needed > output.capacity()) {
-          std::string larger;
-          larger.reserve(std::min(maxOutput, std::max(needed, 2 * output.capacity())));
-          larger.append(output);
-          output.swap(larger);
-        }
-        output.append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        break;
-      }
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
     }
   }
   inWrite.Close();

@@ -1,7 +1,5 @@
 #include "interpreter/Sharedtext.h"
 
-#include <algorithm>
-
 #include "platform/Convert.h"
 #include "platform/Memorybudget.h"
 
@@ -13,6 +11,156 @@ std::string Joined(std::string_view a, std::string_view b) {
   text.append(a).append(b);
   return text;
 }
+
+uint64_t GrownRoom(uint64_t capacity, uint64_t needed, bool again) {
+  const uint64_t doubled = 2 * capacity;
+  if (doubled > needed && platform::MemoryFits(doubled)) return doubled;
+  const uint64_t room = platform::MemoryRoom();
+  return again && room > needed ? needed + (room - needed) / 2 : needed;
+}
+
+// ---- TTextNumber ----
+
+namespace {
+// Past these counts a digit no longer changes the number, so the number is read again only over a
+// bounded stretch, or once more where a late digit decides: an append costs what it adds.
+//
+// An integer of this many digits lies beyond every double (the largest is below 10^309), and a
+// fraction with as many zeros after the point below half the least one (above 10^-325), however
+// the digits go on.
+constexpr uint16_t kBeyondEveryDouble = 400;
+// The digits past this many significant ones change the rounding only by whether one of them is
+// nonzero: a double, and each midpoint between two, has at most 767 significant digits.
+constexpr uint16_t kDecisiveDigits = 800;
+// An exponent of this many digits is beyond what the digits of any text in memory make up for:
+// the number is an infinity or zero, and stays so as the exponent grows (the reading tells which
+// from the exponent's first six digits).
+constexpr uint16_t kDecisiveExponentDigits = 15;
+
+void CountOn(uint16_t& count) {
+  if (count != UINT16_MAX) ++count;
+}
+
+bool IsSign(char c) { return c == '+' || c == '-'; }
+bool IsExponentMark(char c) { return c == 'e' || c == 'E'; }
+}  // namespace
+
+double TTextNumber::ReadOn(std::string_view text) {
+  bool changed = false;
+  for (; Looked < text.size() && Phase != TPhase::Settled; ++Looked) {
+    changed |= Take(text[Looked], Looked);
+  }
+  if (changed) {
+    // A sign and leading blanks and zeros change nothing but the sign, and may be long.
+    const double magnitude = platform::TextToNumber(text.substr(Start));
+    Number = Negative ? -magnitude : magnitude;
+  }
+  return Number;
+}
+
+bool TTextNumber::Take(char c, size_t at) {
+  const bool digit = platform::IsDigit(c);
+  switch (Phase) {
+    case TPhase::Blanks:
+      if (platform::IsSpace(c)) return false;
+      if (IsSign(c)) {
+        Negative = c == '-';
+        Phase = TPhase::Sign;
+        return false;
+      }
+      [[fallthrough]];
+    case TPhase::Sign:
+      Start = at;
+      if (c == '.') {
+        Phase = TPhase::Point;
+        return false;  // no digit yet: still zero
+      }
+      if (digit) {
+        Phase = TPhase::Integer;
+        Significant = c != '0';
+        return true;
+      }
+      break;
+    case TPhase::Point:
+      if (digit) {
+        Phase = TPhase::Fraction;
+        TakeFractionDigit(c);
+        return true;
+      }
+      break;
+    case TPhase::Integer:
+      if (digit) return TakeIntegerDigit(c, at);
+      if (c == '.') {
+        Phase = TPhase::Fraction;
+        return false;
+      }
+      [[fallthrough]];
+    case TPhase::Fraction:
+      if (digit) return TakeFractionDigit(c);
+      if (IsExponentMark(c)) {
+        Phase = TPhase::ExponentMark;
+        return false;  // no exponent digit yet
+      }
+      break;
+    case TPhase::ExponentMark:
+      if (IsSign(c)) {
+        Phase = TPhase::ExponentSign;
+        return false;
+      }
+      [[fallthrough]];
+    case TPhase::ExponentSign:
+    case TPhase::Exponent:
+      if (digit) {
+        Phase = TPhase::Exponent;
+        return TakeExponentDigit(c);
+      }
+      break;
+    case TPhase::Settled:
+      return false;
+  }
+  Phase = TPhase::Settled;
+  return false;
+}
+
+bool TTextNumber::TakeIntegerDigit(char c, size_t at) {
+  if (Significant == 0) {
+    // Leading zeros are skipped up to the last one, which keeps "0" and "0.5" numbers.
+    Start = at;
+    if (c == '0') return false;
+    Significant = 1;
+    return true;
+  }
+  const bool changes = Significant < kBeyondEveryDouble;
+  CountOn(Significant);
+  return changes;
+}
+
+bool TTextNumber::TakeFractionDigit(char c) {
+  if (Significant == 0) {
+    if (c == '0') {
+      CountOn(PointZeros);
+      return false;
+    }
+    Significant = 1;
+    return PointZeros < kBeyondEveryDouble;
+  }
+  if (PointZeros >= kBeyondEveryDouble) return false;
+  const bool decisive = Significant < kDecisiveDigits;
+  CountOn(Significant);
+  if (decisive) return true;
+  if (Sticky || c == '0') return false;
+  Sticky = true;
+  return true;
+}
+
+bool TTextNumber::TakeExponentDigit(char c) {
+  if (ExponentDigits == 0 && c == '0') return false;
+  const bool changes = ExponentDigits < kDecisiveExponentDigits;
+  CountOn(ExponentDigits);
+  return changes;
+}
+
+// ---- TSharedText ----
 
 void TSharedText::Release() {
   if (Block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -48,18 +196,11 @@ std::string& TSharedText::Writable() {
     Block = own;
     Recharge(Block);
   }
-  Block->NumberRead = false;
+  Block->Number.Forget();
   return Block->Text;
 }
 
-double TSharedText::ToNumber() const {
-  if (Block == nullptr) return platform::TextToNumber(Small);
-  if (!Block->NumberRead) {
-    Block->Number = platform::TextToNumber(Block->Text);
-    Block->NumberRead = true;
-  }
-  return Block->Number;
-}
+double TSharedText::SmallNumber() const { return platform::TextToNumber(Small); }
 
 void TSharedText::AppendElsewhere(std::string_view more) {
   if (more.empty()) return;
@@ -74,15 +215,14 @@ void TSharedText::AppendElsewhere(std::string_view more) {
     Assign(Joined(before, more));
     return;
   }
-  // New room, filled beside the old, which more may lie in; a block of its own keeps serving and
-  // doubles as far as the budget has room, so that appending in a loop stays linear.
-  const size_t size = before.size() + more.size();
-  const uint64_t doubled = 2 * uint64_t{before.capacity()};
+  // New room, filled beside the old, which more may lie in; a block of its own keeps serving, and
+  // its number what it has read.
+  const uint64_t room = GrownRoom(before.capacity(), before.size() + more.size(), Block->Cramped);
+  Block->Cramped = room < 2 * uint64_t{before.capacity()};
   std::string text;
-  text.reserve(std::max<uint64_t>(size, std::min(doubled, platform::MemoryRoom())));
+  text.reserve(room);
   text.append(before).append(more);
   Block->Text.swap(text);
-  Block->NumberRead = false;
   Recharge(Block);
 }
 

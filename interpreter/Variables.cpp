@@ -6,7 +6,6 @@
 #include <new>
 
 #include "interpreter/Operands.h"
-#include "platform/Convert.h"
 #include "platform/Memorybudget.h"
 
 namespace TolvoParser {
@@ -97,25 +96,10 @@ void TVarEntry::SetString(TSharedText text) {
   HasValue = true;
 }
 
-namespace {
-// Whether text holds a character that ends every reading of a number: then what follows it can never
-// change the text's number. Only white space, signs, digits, '.' and exponent letters are read on.
-bool NumberIsSettled(std::string_view text) {
-  for (unsigned char c : text) {
-    if (!platform::IsSpace(c) && !platform::IsDigit(c) && c != '+' && c != '-' && c != '.' &&
-        c != 'e' && c != 'E') {
-      return true;
-    }
-  }
-  return false;
-}
-}  // namespace
-
 void TVarEntry::AppendText(std::string_view more) {
-  // The test looks at the text only up to its first letter, so a long text costs nothing here.
-  const bool settled = NumberIsSettled(Text.str());
   Text.Append(more);
-  if (!settled) Number = platform::TextToNumber(Text.str());
+  // The text's block reads only what was appended, and only while that can change its number.
+  Number = Text.ToNumber();
 }
 
 // ---- TArrayEntry ----

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Memorybudget.h"
+#include "tests/platform/SmallBudget.h"
+
 namespace TolvoParser {
 namespace {
 
@@ -122,6 +125,36 @@ TEST(RunCommand, OutputStopsAtItsLimit) {
     EXPECT_EQ(RunCommand(c.command, "", output, c.limit), c.status) << c.command;
     EXPECT_EQ(output.size(), c.collected) << c.command;
     EXPECT_LE(output.capacity(), c.limit) << c.command;
+  }
+}
+
+// The buffer that collects the output is counted against the memory budget while it grows, the old
+// block and the new one together while the one is copied into the other; where doubling does not
+// fit beside the old block, it grows halfway into the room left. Nothing stays counted after.
+TEST(RunCommand, TheOutputBufferIsCountedWhileItGrows) {
+  const struct {
+    uint64_t budget;
+    const char* command;
+    RunStatus status;
+    size_t collected;
+  } cases[] = {
+      // A block of 1 MiB doubles beside itself.
+      {4 * kxtest::kMiB, "head -c 1500000 /dev/zero", RunStatus::Ok, 1500000},
+      // No block of 3 MB fits beside one of more than 1 MiB.
+      {4 * kxtest::kMiB, "head -c 3000000 /dev/zero", RunStatus::TooMuchOutput, 0},
+      // Beside a block of 2 MiB there is no room for 4 MiB, but for 2.5 MiB.
+      {5 * kxtest::kMiB, "head -c 2400000 /dev/zero", RunStatus::Ok, 2400000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const int64_t before = platform::ChargedMemory();
+    std::string output;
+    {
+      kxtest::TSmallBudget budget(c.budget);
+      EXPECT_EQ(RunCommand(c.command, "", output), c.status);
+    }
+    EXPECT_EQ(output.size(), c.collected);
+    EXPECT_EQ(platform::ChargedMemory(), before);
   }
 }
 

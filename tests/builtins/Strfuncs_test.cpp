@@ -308,6 +308,11 @@ TEST(StringBuiltins, TextsBeyondTheMemoryBudgetAreRefusedBeforeTheyAreBuilt) {
       {"t=str(1;3e6;0), u=string(t), length(u)", "3000000"},
       {"t=str(1;1e6;0), t+=t, t=t+'x', u=concat(t;'y'), length(u)", "2000002"},
       {"t=str(1;1e6;0), length(substr(t;1;-1)) + length(match(t;' *1'))", "1999999"},
+      // Where doubling does not fit beside the old block, += grows a text to what it needs and
+      // leaves the rest of the room to later texts.
+      {"t=str(1;1.5e6;0), t+='x', u=str(1;1.6e6;0), length(t) + length(u)", "3100001"},
+      {"t=str(1;1.5e6;0), for(i=0;i<100;i+=1; t+='x'), u=str(1;1.6e6;0), length(t) + length(u)",
+       "3100100"},
   });
   // A refused append leaves the variable as it was.
   EXPECT_EQ(TextAfterFailedRun("t=str(1;1e6;0), for(i=0;i<20;i+=1; t+=t)",

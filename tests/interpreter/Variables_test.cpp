@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "interpreter/Operands.h"
+#include "platform/Convert.h"
 #include "platform/Memorybudget.h"
 #include "tests/platform/SmallBudget.h"
 
@@ -112,8 +116,8 @@ TEST(ArrayEntry, GrownCapacityStopsAtTheLimit) {
       {0, 129, 256},
       {128, 129, 256},
       {256, 257, 512},
-      {256, 200, 256},            // fits: unchanged
-      {128, 1000, 1024},          // exact beats doubled
+      {256, 200, 256},    // fits: unchanged
+      {128, 1000, 1024},  // exact beats doubled
       {kMaxArrayLength / 2, kMaxArrayLength / 2 + 1, kMaxArrayLength},
       {kMaxArrayLength / 2 + 128, kMaxArrayLength / 2 + 129, kMaxArrayLength},  // capped
       {kMaxArrayLength - 128, kMaxArrayLength, kMaxArrayLength},
@@ -180,6 +184,153 @@ TEST(VarEntry, TextReadsItsNumberAndSaveRestores) {
   v.SetNumber(5);
   EXPECT_FALSE(v.IsString);
   EXPECT_TRUE(v.Text.empty());
+}
+
+// A text's number after appends is the number the same text reads as when made at once, whatever
+// the pieces: the entry's block keeps it up piece by piece and reads again only where a piece can
+// change it. The rows run through the places where it stops reading: long runs of blanks, digits
+// and zeros, a rounding decided far behind the point, exponents of many digits.
+namespace {
+
+bool SameDouble(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The end of a long text, enough to tell the rows' steps apart.
+std::string Tail(const std::string& text) {
+  return text.size() <= 40 ? text : "..." + text.substr(text.size() - 40);
+}
+
+// Appends the pieces to an entry holding start and checks its number after each; false after the
+// first wrong one.
+bool KeepsTheNumberOfTheWholeText(const std::string& start,
+                                  const std::vector<std::string>& pieces) {
+  TVarEntry v("v");
+  v.SetString(start);
+  TSharedText unread(start);  // asked only at the end: it reads all the pieces at once
+  std::string whole = start;
+  for (const std::string& piece : pieces) {
+    v.AppendText(piece);
+    unread.Append(piece);
+    whole += piece;
+    const double expected = platform::TextToNumber(whole);
+    if (v.Text != whole || !SameDouble(v.Number, expected) ||
+        !SameDouble(v.Text.ToNumber(), expected)) {
+      ADD_FAILURE() << "after " << whole.size() << " characters \"" << Tail(whole)
+                    << "\": " << v.Number << ", reads as " << expected;
+      return false;
+    }
+  }
+  EXPECT_TRUE(SameDouble(unread.ToNumber(), platform::TextToNumber(whole))) << Tail(whole);
+  return true;
+}
+
+// The digits of 2^-1075, halfway between zero and the least double, behind the point: a text of
+// the most significant digits a rounding can hang on.
+std::string HalfTheLeastDouble() {
+  std::vector<int> digits{1};  // 5^1075, lowest digit first
+  for (int i = 0; i < 1075; ++i) {
+    int carry = 0;
+    for (int& d : digits) {
+      d = d * 5 + carry;
+      carry = d / 10;
+      d %= 10;
+    }
+    if (carry != 0) digits.push_back(carry);
+  }
+  std::string text(1075 - digits.size(), '0');
+  for (auto d = digits.rbegin(); d != digits.rend(); ++d) text += static_cast<char>('0' + *d);
+  return text;
+}
+
+}  // namespace
+
+TEST(VarEntry, ANumberKeptUpThroughAppendsIsTheNumberOfTheWholeText) {
+  // A piece and how often it is appended.
+  using TParts = std::vector<std::pair<std::string, int>>;
+  const std::string k1000Zeros(1000, '0'), k1000Twos(1000, '2');
+  const struct {
+    const char* what;
+    TParts parts;
+  } rows[] = {
+      {"blanks, then a sign and digits", {{" ", 1000}, {"-", 1}, {"1", 3}, {" ", 1}, {"1", 2}}},
+      {"a line of numbers", {{" 1", 2000}}},
+      {"digits", {{"1", 2000}}},
+      {"a letter first", {{"x", 1}, {"1", 10}}},
+      {"a sign and a point before the digits", {{"+", 1}, {".", 1}, {"5", 2}}},
+      {"a sign alone, then zero", {{"-", 1}, {"0", 3}, {".", 1}, {"0", 2}}},
+      {"two signs", {{"-", 2}, {"5", 1}}},
+      {"two points", {{".", 2}, {"5", 1}}},
+      {"leading zeros", {{"0", 500}, {".", 1}, {"0", 3}, {"5", 1}, {"x", 1}}},
+      {"leading zeros, then digits", {{"-", 1}, {"0", 500}, {"7", 3}}},
+      {"an exponent", {{"1", 1}, {"e", 1}, {"5", 1}}},
+      {"an exponent with a sign", {{"2.5", 1}, {"E", 1}, {"-", 1}, {"3", 2}}},
+      {"a point, then an exponent", {{"1", 1}, {".", 1}, {"e", 1}, {"5", 1}}},
+      {"an exponent cut short", {{"1e", 1}, {"+", 1}, {"x", 1}, {"5", 1}}},
+      {"two exponent signs", {{"1e+", 1}, {"+", 1}, {"5", 1}}},
+      {"a second exponent", {{"1e5", 1}, {"e", 1}, {"5", 1}}},
+      {"a number ended by a blank", {{"12", 1}, {" ", 1}, {"3", 1}}},
+      {"a number ended by letters", {{"12", 1}, {"abc", 1}, {"3", 1}}},
+      {"pieces of several characters", {{"  -1", 1}, {"2.5e", 1}, {"1x", 1}, {"5", 1}}},
+      {"a piece that ends the number", {{" ", 1}, {"+.", 1}, {"5e+", 1}, {"2 3", 1}, {"4", 1}}},
+      // An integer beyond every double, which an exponent brings back.
+      {"beyond every double",
+       {{"9", 450}, {".", 1}, {"9", 10}, {"e", 1}, {"-", 1}, {"4", 2}, {"0", 1}}},
+      {"zeros behind the point below the least double, then an exponent",
+       {{"0.", 1}, {"0", 450}, {"7", 5}, {"e", 1}, {"4", 1}, {"5", 1}, {"0", 1}}},
+      // 2^53 + 1 lies halfway between two doubles: a nonzero digit however far behind it rounds up.
+      {"a halfway number rounded by a late digit",
+       {{"9007199254740993", 1}, {".", 1}, {"0", 900}, {"1", 1}, {"0", 5}, {"3", 1}}},
+      {"a halfway number rounded by a digit among the first ones",
+       {{"-9007199254740993.", 1}, {"0", 700}, {"1", 1}, {"0", 200}, {"2", 1}}},
+      // 1 + 2^-53, halfway between 1 and the next double, has 54 significant digits.
+      {"a rounding decided by the 58th digit",
+       {{"1.0000000000000001110223024625156540423631668090820312", 1},
+        {"5", 1},
+        {"0", 3},
+        {"1", 1}}},
+      {"a fraction of many digits", {{"0.", 1}, {"3", 1000}, {"4", 1}}},
+      {"exponent zeros, then its digits", {{"1e", 1}, {"0", 30}, {"3", 1}, {"0", 20}}},
+      {"an exponent of many digits", {{"1e-", 1}, {"7", 20}}},
+      {"an exponent of many digits after many zeros",
+       {{"-0.", 1}, {"0", 600}, {"1", 1}, {"e", 1}, {"6", 17}}},
+      // Runs longer than what the counts hold.
+      {"a long integer brought back by a long exponent",
+       {{"1", 1}, {k1000Twos, 70}, {"e-", 1}, {"70000", 1}}},
+      {"long zeros behind the point brought back by a long exponent",
+       {{"0.", 1}, {k1000Zeros, 70}, {"5", 1}, {"e", 1}, {"70005", 1}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> pieces;
+    for (const auto& [piece, times] : row.parts) pieces.insert(pieces.end(), times, piece);
+    KeepsTheNumberOfTheWholeText("", pieces);
+  }
+  // Zero up to the midpoint's last digit and at it (ties go to the even zero), the least double
+  // once a digit behind it is nonzero.
+  std::vector<std::string> pieces;
+  for (const char digit : HalfTheLeastDouble() + "00001") pieces.emplace_back(1, digit);
+  KeepsTheNumberOfTheWholeText("0.", pieces);
+  EXPECT_EQ(platform::TextToNumber("0." + HalfTheLeastDouble()), 0.0);
+  EXPECT_EQ(platform::TextToNumber("0." + HalfTheLeastDouble() + "1"), 4.9406564584124654e-324);
+}
+
+// Every text of up to five characters from those a number is made of (and one that is not),
+// appended one by one after starts that leave a block in each way of reading.
+TEST(VarEntry, EveryShortTailKeepsTheNumberOfTheWholeText) {
+  const std::string alphabet = " +-.e09x";
+  const std::string starts[] = {std::string(16, ' '), std::string(20, '0'),
+                                "-" + std::string(20, '1'), "1." + std::string(20, '0'),
+                                "1" + std::string(20, '0') + "e"};
+  for (const std::string& start : starts) {
+    SCOPED_TRACE(start);
+    for (int code = 0; code < 8 * 8 * 8 * 8 * 8; ++code) {
+      std::vector<std::string> pieces;
+      for (int rest = code; pieces.size() < 5; rest /= 8)
+        pieces.emplace_back(1, alphabet[rest % 8]);
+      if (!KeepsTheNumberOfTheWholeText(start, pieces)) return;
+    }
+  }
 }
 
 // The memory budget counts exactly the heap blocks that entries hold, whichever way a value
