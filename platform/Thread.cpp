@@ -61,9 +61,8 @@ class StackStore {
   }
 
   // Keeps a stack whose thread has ended, in place of the one kept before, with the pages its
-  // thread touched in the top kKeptStack.
+  // thread left (the top kKeptStack: GiveBackDeepPages).
   void Give(void* stack, size_t size) {
-    if (size > kKeptStack) ::madvise(stack, size - kKeptStack, MADV_DONTNEED);
     void* old = nullptr;
     size_t oldSize = 0;
     {
@@ -105,6 +104,9 @@ void* LargeStackThread::Entry(void* arg) {
     std::fprintf(stderr, "thread body ended by an unknown exception\n");
   }
   state->body = nullptr;
+  // The next thread of this size runs on this stack: what a deep recursion touched below its top
+  // goes back to the system now.
+  GiveBackDeepPages();
   state->queue.EndLoop();
   {
     std::lock_guard lock(state->mutex);

@@ -86,7 +86,8 @@ inline uintptr_t StackLow() {
 }  // namespace detail
 
 // Gives back to the system the pages of the calling thread's stack below its top kKeptStack (and
-// below the caller's own frame), and those of its save stack beyond its first kKeptStack: a
+// below the caller's own frame), and those of its save stack beyond its first kKeptStack. A
+// LargeStackThread does so when its body returns, before its stack serves the next thread; a
 // thread that lives on between runs, as the calculation worker does, then keeps no more of a deep
 // run than a new thread of its size would.
 void GiveBackDeepPages();
