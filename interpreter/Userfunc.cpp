@@ -48,7 +48,7 @@ constexpr const char* kTooDeep = "Functioncall: recursion too deep";
 // own costs more than the work it does for a frame of numbers.
 class TFrameGuard {
  public:
-  // records: room for RecordBytes(frame), taken from the save stack; given back on the way out.
+  // records: room that TakeRoom gave for frame; given back to the save stack on the way out.
   [[gnu::always_inline]] TFrameGuard(TVarHandler& frame, void* records)
       : Frame(frame), Records(static_cast<TSavedValue*>(records)) {
     Frame.SaveValues(Records);

@@ -29,11 +29,11 @@ enum TVarKind : int {
   VarOther = 2,   // an entry of another class
 };
 
-// One entry's value while a call of its function runs. The records of a call lie in the call's
-// own stack frame: a deep recursion then takes nothing from the heap, its stack bound bounds them
-// too, and the fresh memory a new level touches is stack, which comes in large pages. Nothing is
-// constructed: saving an entry sets what restoring it reads, and a text lies in TextRoom only
-// while IsString says so.
+// One entry's value while a call of its function runs. The records of a call lie on its thread's
+// save stack (platform/Savestack), beside the call stack: a deep recursion then takes nothing from
+// the heap, and the bound on the call stack is the same however many entries a function has.
+// Nothing is constructed: saving an entry sets what restoring it reads, and a text lies in TextRoom
+// only while IsString says so.
 struct TSavedValue {
   double Number;
   double* Data;
