@@ -240,16 +240,6 @@ TScreenWindow RuleWindow(const QWidget* window, const QMargins& decoration) {
   return rule;
 }
 
-// The window placed with the rule at point (a window of size 0 there).
-QPoint PlacedAt(const QWidget* window, const QPoint& point, const QMargins& decoration) {
-  const QSize size = FramedSize(window, decoration);
-  const TNewWindow placed{size.width(), size.height(), decoration.top(),
-                          window->windowType() == Qt::Tool};
-  const TScreenWindow at{{point.x(), point.y(), 0, 0}, 0, {}, false};
-  const TScreenPoint p = PlaceWindow(at, placed, ScreenRect(AvailableAt(window, point)));
-  return {p.X, p.Y};
-}
-
 }  // namespace
 
 void ShowBeside(QWidget* window, const QWidget* anchor, bool activate) {
@@ -280,5 +270,12 @@ int ExecWhereLast(QDialog& dialog, std::optional<QPoint>& last) {
 void PlaceAt(QWidget* window, const QPoint& point) {
   const QWidget* framed =
       window->parentWidget() != nullptr ? window->parentWidget()->window() : window;
-  window->move(PlacedAt(window, point, WindowDecoration(framed)));
+  const QMargins decoration = WindowDecoration(framed);
+  const QSize size = FramedSize(window, decoration);
+  const TNewWindow placed{size.width(), size.height(), decoration.top(),
+                          window->windowType() == Qt::Tool};
+  // The rule beside a window of size 0 at point.
+  const TScreenWindow at{{point.x(), point.y(), 0, 0}, 0, {}, false};
+  const TScreenPoint p = PlaceWindow(at, placed, ScreenRect(AvailableAt(window, point)));
+  window->move(p.X, p.Y);
 }
