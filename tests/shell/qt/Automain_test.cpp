@@ -1,3 +1,5 @@
+#include "shell/qt/Automain.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +30,6 @@
 #include <memory>
 
 #include "shell/qt/About.h"
-#include "shell/qt/Automain.h"
 #include "shell/qt/Editpan.h"
 #include "shell/qt/Renamepanel.h"
 #include "tests/shell/qt/WaitIdle.h"

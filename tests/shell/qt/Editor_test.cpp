@@ -21,9 +21,9 @@
 #include <functional>
 #include <memory>
 
+#include "shell/Resulttext.h"
 #include "shell/qt/Automain.h"
 #include "shell/qt/Editpan.h"
-#include "shell/Resulttext.h"
 #include "tests/shell/qt/WaitIdle.h"
 
 namespace {
