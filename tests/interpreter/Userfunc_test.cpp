@@ -496,6 +496,10 @@ TEST(UserFunctionRun, WrappingAProgramInAFunctionChangesNotWhetherItRuns) {
       // With a global of 2 MB.
       {"define(g(n); s = str(1; 1000; 0), if(n == 0; length(s); g(n - 1)))",
        "$big = str(1; 1e6; 0), $big += $big", "length($big) + g(150)", "2001000"},
+      // Sixty short outputs of a command, each held by a level.
+      {"define(f(n); if(n <= 0; 0; x = execute('echo 0123456789012345678901234567890123456789'; "
+       "''), f(n - 1) + length(x)))",
+       "x = 0", "f(60)", "2460"},
       // A deep call that has returned is past: the 2 MB taken after it, and then 4 MB, are no
       // later deep call's.
       {"define(h(); 1)", deepCallFirst.c_str(), deepCallsAfter.c_str(), "2"},
