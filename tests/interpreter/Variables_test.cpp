@@ -299,6 +299,10 @@ TEST(VarEntry, ANumberKeptUpThroughAppendsIsTheNumberOfTheWholeText) {
        {{"1", 1}, {k1000Twos, 70}, {"e-", 1}, {"70000", 1}}},
       {"long zeros behind the point brought back by a long exponent",
        {{"0.", 1}, {k1000Zeros, 70}, {"5", 1}, {"e", 1}, {"70005", 1}}},
+      // The exponent's sixth digit, appended alone, still decides: 10^5 zeros behind the point
+      // take an exponent of six digits to make up for, and 1e10000 there is zero, 1e100004 1000.
+      {"long zeros behind the point brought back by an exponent digit by digit",
+       {{"0.", 1}, {k1000Zeros, 100}, {"1", 1}, {"e", 1}, {"1", 1}, {"0", 4}, {"4", 1}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -306,6 +310,7 @@ TEST(VarEntry, ANumberKeptUpThroughAppendsIsTheNumberOfTheWholeText) {
     for (const auto& [piece, times] : row.parts) pieces.insert(pieces.end(), times, piece);
     KeepsTheNumberOfTheWholeText("", pieces);
   }
+  EXPECT_EQ(platform::TextToNumber("0." + std::string(100000, '0') + "1e100004"), 1000.0);
   // Zero up to the midpoint's last digit and at it (ties go to the even zero), the least double
   // once a digit behind it is nonzero.
   std::vector<std::string> pieces;
