@@ -190,6 +190,27 @@ TEST_F(EditorTest, AShortResultShowsWhole) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), result.toStdString());
 }
 
+// Edit > Cut and Edit > Paste call the focused control's slots by name, and a line edit's change
+// its text even where it is read-only, as the result box is. A page's editor takes both.
+TEST_F(EditorTest, CutAndPasteLeaveTheResultBoxAsItIs) {
+  for (QAction* action : {form_->EditCut1, form_->EditPaste1}) {
+    SCOPED_TRACE(action->text().toStdString());
+    Page()->edtResult->SetResult("42");
+    QGuiApplication::clipboard()->setText("pasted");
+    Page()->edtResult->setFocus();
+    Page()->edtResult->selectAll();
+    action->trigger();
+    EXPECT_EQ(Result().toStdString(), "42");
+  }
+  Type("6*7");
+  Editor()->setFocus();
+  Editor()->selectAll();
+  form_->EditCut1->trigger();
+  EXPECT_EQ(Editor()->toPlainText(), "");
+  form_->EditPaste1->trigger();
+  EXPECT_EQ(Editor()->toPlainText(), "6*7");
+}
+
 TEST_F(EditorTest, StartIsRefusedWhileARunGoesOn) {
   Type("i = 0, while(i < 20000; i += 1), i");
   form_->StartCalculation();
