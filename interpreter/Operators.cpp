@@ -154,9 +154,9 @@ class TEq : public TOpFunction {
   }
   const char* GetArgKinds() override { return "vn"; }
   int Bind(TVarHandler* vars) override {
-    TOpFunction::Bind(vars);
+    const int bound = TOpFunction::Bind(vars);
     FindJoins();
-    return 0;
+    return bound;
   }
 
  protected:

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "ParsedProgram.h"
-#include "RunDoubles.h"
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
 #include "platform/Memorybudget.h"
+#include "tests/interpreter/ParsedProgram.h"
+#include "tests/interpreter/RunDoubles.h"
 #include "tests/platform/SmallBudget.h"
 
 using namespace TolvoParser;
