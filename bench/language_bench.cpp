@@ -6,6 +6,8 @@
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "builtins/Startup.h"
 #include "interpreter/Parser.h"
@@ -18,19 +20,49 @@ struct TReady {
   TReady() { InitInterpreter(); }
 } ready;
 
+// The debugger window as a run sees it while it is open and neither steps nor has breakpoints:
+// every node then goes the full road and past the stop test, and none stops.
+class TOpenDebugger : public TDebugWindowLink {
+ public:
+  std::vector<TParserAtom*>* GetBreakpoints() override { return nullptr; }
+};
+
 // A fresh parser per run, so that arrays and texts start empty every time; the parse is a few
-// microseconds beside the run and stays inside the figure.
+// microseconds beside the run and stays inside the figure. With debugger, the run has the
+// debugger window attached. Empty when the run gave expected, else what went wrong.
+std::string RunOnce(const char* program, const char* expected, TDebugWindowLink* debugger) {
+  std::list<TVarEntryBase*> globals;
+  TParser parser(&globals);
+  parser.SetText(program);
+  if (!parser.ParseText(nullptr, nullptr)) throw std::runtime_error(parser.ErrorText);
+  parser.BindVariables();
+  TCalcInfo info;
+  info.SetDebugForm(debugger);
+  TReturnValue value = parser.Calculate(&info);
+  if (!info.Error && value.GetString() == expected) return {};
+  return info.ErrorText + " / " + value.GetString();
+}
+
 void RunFresh(benchmark::State& state, const char* program, const char* expected) {
   for (auto _ : state) {
-    std::list<TVarEntryBase*> globals;
-    TParser parser(&globals);
-    parser.SetText(program);
-    if (!parser.ParseText(nullptr, nullptr)) throw std::runtime_error(parser.ErrorText);
-    parser.BindVariables();
-    TCalcInfo info;
-    TReturnValue value = parser.Calculate(&info);
-    if (info.Error || value.GetString() != expected) {
-      state.SkipWithError((info.ErrorText + " / " + value.GetString()).c_str());
+    const std::string failed = RunOnce(program, expected, nullptr);
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      return;
+    }
+  }
+}
+
+// The same on a thread of its own, as the application runs a program: a text copied anew on every
+// pass there also costs what the thread's heap takes to give pages back and fault them in again.
+void RunFreshOnWorker(benchmark::State& state, const char* program, const char* expected,
+                      TDebugWindowLink* debugger) {
+  for (auto _ : state) {
+    std::string failed;
+    std::thread worker([&] { failed = RunOnce(program, expected, debugger); });
+    worker.join();
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
       return;
     }
   }
@@ -137,6 +169,38 @@ void BM_TextAppendPiece(benchmark::State& state, const char* piece, const char* 
 BENCHMARK_CAPTURE(BM_TextAppendPiece, letter, "x", "1000000")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextAppendPiece, digit, "1", "1000000")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextAppendPiece, blank_digit, " 1", "2000000")->Unit(benchmark::kMillisecond);
+
+// The other roads by which a text grows at its end, 10^5 appends each (3 * 10^4 numbers of a
+// line): an assignment of the text and a digit, joined by + or by concat, a line of numbers as a
+// logging program builds it, and += and the assignment with the debugger window attached. Each
+// keeps the text's number up as += does; on a worker thread, wall time.
+void BM_TextAppendRoad(benchmark::State& state, const char* program, const char* length,
+                       bool debugger) {
+  TOpenDebugger open;
+  RunFreshOnWorker(state, program, length, debugger ? &open : nullptr);
+}
+BENCHMARK_CAPTURE(BM_TextAppendRoad, assign_plus,
+                  "t = '', for(i = 0; i < 1e5; i += 1; t = t + '1'), length(t)", "100000", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TextAppendRoad, assign_concat,
+                  "t = '', for(i = 0; i < 1e5; i += 1; t = concat(t; '1')), length(t)", "100000",
+                  false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TextAppendRoad, line_of_numbers,
+                  "t = '', for(i = 0; i < 3e4; i += 1; t = t + str(i; 1; 0) + ' '), length(t)",
+                  "179960", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TextAppendRoad, plus_eq_debugger,
+                  "t = '', for(i = 0; i < 1e5; i += 1; t += '1'), length(t)", "100000", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TextAppendRoad, assign_plus_debugger,
+                  "t = '', for(i = 0; i < 1e5; i += 1; t = t + '1'), length(t)", "100000", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_TextAppendLua(benchmark::State& state) {
   RunPeer(state, Lua("local t = \"\" for i = 1, 1e5 do t = t .. \"ab\" end"));

@@ -145,8 +145,11 @@ class TOutputBuffer {
   int64_t Charged = 0;
 
   bool Grow(size_t needed, size_t limit) {
-    // Filled piece by piece: where doubling does not fit, half the room left, not a copy per read.
-    const size_t room = std::min<uint64_t>(limit, GrownRoom(Text.capacity(), needed, true));
+    // Twice the room, or what the read needs where that is more; filled piece by piece, so where
+    // that does not fit the budget, half the room left, not a copy per read.
+    const uint64_t doubled = std::max<uint64_t>(2 * uint64_t{Text.capacity()}, needed);
+    const size_t room = std::min<uint64_t>(
+        limit, platform::MemoryFits(doubled) ? doubled : GrownRoom(Text.capacity(), needed, true));
     if (!platform::MemoryFits(room)) return false;
     // A fresh string: reserve on a full one gives at least twice its old capacity, whatever it
     // is asked.
@@ -279,7 +282,11 @@ RunStatus RunCommand(std::string_view commandLine, std::string_view input, std::
   // Nothing is lost when a close fails, but the user hears of it.
   if (!outRead.Close() || !inputClosed) platform::Beep();
   if (pid < 0) return RunStatus::StartFailed;
-  if (complete) return RunStatus::Ok;
+  if (complete) {
+    // The result holds, and is charged, its size: the buffer may have grown to twice that.
+    output.shrink_to_fit();
+    return RunStatus::Ok;
+  }
   output = std::string();
   return RunStatus::TooMuchOutput;
 }

@@ -226,9 +226,7 @@ void TSubStr::Evaluate(TCalcInfo* info, TReturnValue* result) {
 
 void TConcat::Evaluate(TCalcInfo* info, TReturnValue* result) {
   TFunction::Evaluate(info, result);
-  std::string scratch[2];
-  JoinTexts(info, ArgValues[0].ViewText(scratch[0]), ArgValues[1].ViewText(scratch[1]), "concat",
-            result);
+  JoinTexts(info, ArgValues[0], ArgValues[1], "concat", result);
 }
 
 void TFindStr::Evaluate(TCalcInfo* info, TReturnValue* result) {

@@ -94,6 +94,7 @@ class TSubStr : public TBuiltin<3> {
 class TConcat : public TBuiltin<2> {
  public:
   void Evaluate(TCalcInfo* info, TReturnValue* result) override;
+  TJoin JoinsTexts() override { return TJoin::Values; }
 };
 
 class TFindStr : public TBuiltin<2> {

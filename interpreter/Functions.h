@@ -38,6 +38,12 @@ class TFunction : public TParserAtom {
   virtual bool CheckArgs() { return true; }
   // Whether the node never uses the value of argument i (it is evaluated for its effect only).
   virtual bool DropsArgValue(int) { return false; }
+  // Whether the node's value is the text of its first argument with the second's appended, so
+  // that an assignment of it to the variable that the first argument reads may append in place
+  // (s = s + x, s = concat(s; x)): Texts when the two are joined only if both are texts (+ adds
+  // them as numbers otherwise), Values when the texts of any two values are joined.
+  enum class TJoin : uint8_t { None, Texts, Values };
+  virtual TJoin JoinsTexts() { return TJoin::None; }
   virtual int NumArgs() = 0;
 
   void AllocateArgs();

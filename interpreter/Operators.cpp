@@ -1,9 +1,12 @@
 #include "interpreter/Operators.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
@@ -77,6 +80,7 @@ namespace {
 class TAdd : public TOpFunction {
  public:
   TAdd() { Leaf = kNumericOperator; }
+  TJoin JoinsTexts() override { return TJoin::Texts; }
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
     double a, b;
     if (LeavesInPlace(info) && ReadNumberInPlace(Args[0], a) && ReadNumberInPlace(Args[1], b)) {
@@ -97,7 +101,7 @@ class TAdd : public TOpFunction {
     EvaluateAtom(Args[1], info, &right);
     if (info->Error) return;
     if (left.IsString && right.IsString) {
-      JoinTexts(info, left.Text.str(), right.Text.str(), Name, result);
+      JoinTexts(info, left, right, Name, result);
     } else {
       result->SetNumber(NumberOf(left) + NumberOf(right));
     }
@@ -138,6 +142,7 @@ class TEq : public TOpFunction {
       }
       return;
     }
+    if (!Joins.empty() && AppendInPlace(info, result)) return;
     EvaluateAtom(Args[1], info, result);
     if (CutShort(info)) return;
     Store(info, *result);
@@ -148,6 +153,11 @@ class TEq : public TOpFunction {
     return true;
   }
   const char* GetArgKinds() override { return "vn"; }
+  int Bind(TVarHandler* vars) override {
+    const int bound = TOpFunction::Bind(vars);
+    FindJoins();
+    return bound;
+  }
 
  protected:
   // A right side or index cut short by an error or a break stores nothing.
@@ -165,12 +175,118 @@ class TEq : public TOpFunction {
     }
     if (info->Error) info->SetError(kStoreFailed);
   }
+
+ private:
+  // The nodes of a right side that appends to the text of the variable assigned, s = s + a + b or
+  // s = concat(s; a): each joins the one before (the first joins Start, which reads the
+  // variable) and its second argument. Found when the node binds; empty for any other right side.
+  struct TJoinStep {
+    TFunction* Node;
+    bool AnyValues;  // joins the texts of any two values (concat), not only two texts (+)
+  };
+  std::vector<TJoinStep> Joins;
+  TOperand* Start = nullptr;
+  TOperand* Assigned = nullptr;
+
+  void FindJoins() {
+    Joins.clear();
+    if (Args[0]->Leaf != kScalarLeaf) return;
+    Assigned = static_cast<TOperand*>(Args[0]);
+    TParserAtom* node = Args[1];
+    for (auto* join = dynamic_cast<TFunction*>(node);
+         join != nullptr && join->JoinsTexts() != TJoin::None && join->Count == 2 &&
+         join->Args[0] != nullptr && join->Args[1] != nullptr;
+         join = dynamic_cast<TFunction*>(node)) {
+      Joins.push_back({join, join->JoinsTexts() == TJoin::Values});
+      node = join->Args[0];
+    }
+    if (Joins.empty() || node->Leaf != kScalarLeaf ||
+        static_cast<TOperand*>(node)->Entry != Assigned->Entry || Assigned->Entry == nullptr) {
+      Joins.clear();
+      return;
+    }
+    Start = static_cast<TOperand*>(node);
+    std::reverse(Joins.begin(), Joins.end());
+  }
+
+  // The joins as found, should the nodes have been changed since they bound.
+  bool JoinsIntact() const {
+    if (Args[0] != Assigned || Args[1] != Joins.back().Node) return false;
+    for (size_t i = Joins.size() - 1; i > 0; --i) {
+      if (Joins[i].Node->Args[0] != Joins[i - 1].Node) return false;
+    }
+    return Joins[0].Node->Args[0] == Start;
+  }
+
+  // The right side's value appended to the variable's long text where it lies, as += does: the
+  // text is read as Start reads it and held while the pieces are evaluated, left to right, each
+  // asking the budget as its join would; the pieces go onto the variable's end only when all are
+  // texts and the variable still holds the text read (a piece may read it, change it or keep it
+  // elsewhere). Else the joins are made as the nodes make them and the value stored. False, with
+  // nothing evaluated, when the full road must run: a debugger watches every node, a break is
+  // pending, or the variable holds no long text (a short one costs no more to copy).
+  [[gnu::noinline]] bool AppendInPlace(TCalcInfo* info, TReturnValue* result) {
+    if (!LeavesInPlace(info) || !JoinsIntact()) return false;
+    TVarEntry* entry = Assigned->Entry;
+    if (entry == nullptr || entry != Start->Entry || !entry->HasValue || !entry->IsString ||
+        entry->Text.HeapBytes() == 0) {
+      return false;
+    }
+    const size_t n = Joins.size();
+    constexpr size_t kInline = 4;
+    std::array<TReturnValue, kInline> inlinePieces;
+    std::unique_ptr<TReturnValue[]> heapPieces;
+    TReturnValue* pieces = inlinePieces.data();
+    if (n > kInline) {
+      heapPieces.reset(new TReturnValue[n]);
+      pieces = heapPieces.get();
+    }
+    result->SetString(entry->Text);
+    uint64_t length = result->Text.size();
+    size_t texts = 0;  // the pieces that are joined as texts to all before them
+    for (; texts < n; ++texts) {
+      const TJoinStep& join = Joins[texts];
+      TReturnValue& piece = pieces[texts];
+      EvaluateAtom(join.Node->Args[1], info, &piece);
+      if (CutShort(info)) return true;
+      if (!piece.IsString) {
+        if (!join.AnyValues) break;  // + of a text and a number: the sum of their numbers
+        piece.SetString(piece.GetString());
+      }
+      length += piece.Text.size();
+      if (!TextFits(info, length, join.Node->Name)) return true;
+    }
+    if (texts == n && entry->IsString && entry->Text.SameBlock(result->Text)) {
+      result->SetNumber(0);  // the variable's block is its own again
+      for (size_t i = 0; i < n; ++i) entry->AppendText(pieces[i].Text.str());
+      if (!ValueUnused) result->SetString(entry->Text);
+      return true;
+    }
+    // The joins as their nodes make them, from the pieces evaluated and then the rest.
+    for (size_t i = 0; i < n; ++i) {
+      const TJoinStep& join = Joins[i];
+      TReturnValue& piece = pieces[i];
+      if (i > texts) {
+        EvaluateAtom(join.Node->Args[1], info, &piece);
+        if (CutShort(info)) return true;
+      }
+      if (join.AnyValues || (result->IsString && piece.IsString)) {
+        if (!JoinTexts(info, *result, piece, join.Node->Name, result)) return true;
+      } else {
+        result->SetNumber(NumberOf(*result) + NumberOf(piece));
+      }
+    }
+    Store(info, *result);
+    return true;
+  }
 };
 
 // The compound assignments evaluate the right side first, then the left, and store through the left.
 template <char kOp>
 class TCompoundEq : public TEq {
  public:
+  // Its right side is never a join to store back: it appends itself.
+  int Bind(TVarHandler* vars) override { return TOpFunction::Bind(vars); }
   void Evaluate(TCalcInfo* info, TReturnValue* result) override {
     // A scalar variable (so no constant) holding a number, updated by a leaf: without a call.
     double x;
@@ -196,8 +312,8 @@ class TCompoundEq : public TEq {
     if (!info->Error) EvaluateAtom(Args[0], info, &left);
     if (CutShort(info)) return;
     if (kOp == '+' && right.IsString) {
-      std::string scratch;
-      if (!JoinTexts(info, left.ViewText(scratch), right.Text.str(), Name, result)) return;
+      if (AppendToHeldText(info, left, right, result)) return;
+      if (!JoinTexts(info, left, right, Name, result)) return;
     } else {
       result->SetNumber(Calculate(NumberOf(left), NumberOf(right)));
     }
@@ -231,6 +347,22 @@ class TCompoundEq : public TEq {
     }
     if (entry->IsString) return false;
     result->SetNumber(entry->Number = Calculate(entry->Number, NumberOf(right)));
+    return true;
+  }
+
+  // The full road's text append, as with a debugger attached: when the plain variable still holds
+  // the text its operand read, right goes onto its end where it lies, as UpdateInPlace appends.
+  // False when the text must be joined and stored.
+  [[gnu::noinline]] bool AppendToHeldText(TCalcInfo* info, TReturnValue& left,
+                                          const TReturnValue& right, TReturnValue* result) {
+    if (Args[0]->Leaf != kScalarLeaf || !left.IsString) return false;
+    TVarEntry* entry = static_cast<TOperand*>(Args[0])->Entry;
+    if (entry == nullptr || !entry->IsString || !entry->Text.SameBlock(left.Text)) return false;
+    // As the join would, the budget is asked for the whole text; the variable stays as it was.
+    if (!TextFits(info, uint64_t{left.Text.size()} + right.Text.size(), Name)) return true;
+    left.SetNumber(0);  // the variable's block is its own again
+    entry->AppendText(right.Text.str());
+    result->SetString(entry->Text);
     return true;
   }
 };

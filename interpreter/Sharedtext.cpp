@@ -43,7 +43,12 @@ void CountOn(uint16_t& count) {
 
 bool IsSign(char c) { return c == '+' || c == '-'; }
 bool IsExponentMark(char c) { return c == 'e' || c == 'E'; }
+
+// What CharactersRead tells: counted only where the number is read, which costs far more.
+thread_local uint64_t charactersRead = 0;
 }  // namespace
+
+uint64_t TTextNumber::CharactersRead() { return charactersRead; }
 
 double TTextNumber::ReadOn(std::string_view text) {
   bool changed = false;
@@ -52,8 +57,10 @@ double TTextNumber::ReadOn(std::string_view text) {
   }
   if (changed) {
     // A sign and leading blanks and zeros change nothing but the sign, and may be long.
-    const double magnitude = platform::TextToNumber(text.substr(Start));
+    const std::string_view digits = text.substr(Start);
+    const double magnitude = platform::TextToNumber(digits);
     Number = Negative ? -magnitude : magnitude;
+    charactersRead += digits.size();
   }
   return Number;
 }
@@ -212,7 +219,7 @@ void TSharedText::AppendElsewhere(std::string_view more) {
   if (Block == nullptr || Shared()) {
     // A block of its own, of just the length it needs (more may lie in the shared block, which
     // stays): a text passed on and appended to on every level of a recursion holds its length.
-    Assign(Joined(before, more));
+    AssignJoined(*this, more);
     return;
   }
   // New room, filled beside the old, which more may lie in; a block of its own keeps serving, and
@@ -224,6 +231,15 @@ void TSharedText::AppendElsewhere(std::string_view more) {
   text.append(before).append(more);
   Block->Text.swap(text);
   Recharge(Block);
+}
+
+void TSharedText::AssignJoined(const TSharedText& a, std::string_view b) {
+  // Both taken before this text lets its block go: a may be this text, b may lie in its block.
+  std::string text = Joined(a.str(), b);
+  const TTextNumber number = a.Block != nullptr ? a.Block->Number : TTextNumber();
+  Assign(std::move(text));
+  // a's characters begin the new block's: what its number has read of them holds there too.
+  if (Block != nullptr) Block->Number = number;
 }
 
 std::string TSharedText::Take() {

@@ -38,6 +38,9 @@ class TTextNumber {
   }
   // Forgets the text: the next one may be any.
   void Forget() { *this = TTextNumber(); }
+  // The characters this thread's numbers have read by the text-to-number rule since it began:
+  // a text grown piece by piece on any road reads about what it adds (tests count it).
+  static uint64_t CharactersRead();
 
  private:
   // How far the text reads as a number.
@@ -143,6 +146,10 @@ class TSharedText {
     const bool own = Block->Refs.load(std::memory_order_acquire) == 1;
     return own && after <= Block->Text.capacity() ? 0 : after;
   }
+  // a with b appended, in a block of just their length (b may be a view of a or of this text): the
+  // number a's block has read goes on with the new block, so that a text grown by joining is read
+  // only where it grew.
+  void AssignJoined(const TSharedText& a, std::string_view b);
   // The characters, moved out when no other text shares them; this text is left empty.
   std::string Take();
   void swap(TSharedText& other) noexcept {
@@ -160,6 +167,11 @@ class TSharedText {
   // Whether another text holds the same block.
   bool Shared() const {
     return Block != nullptr && Block->Refs.load(std::memory_order_acquire) > 1;
+  }
+  // Whether other holds the same heap block: then both hold the same characters, as a shared
+  // block is never written.
+  bool SameBlock(const TSharedText& other) const {
+    return Block != nullptr && Block == other.Block;
   }
 
   friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }

@@ -40,6 +40,7 @@ struct TArgValues {
 };
 
 constexpr const char* kTooDeep = "Functioncall: recursion too deep";
+constexpr const char* kNoMemory = "Functioncall: not enough memory";
 
 // Saves the caller's values of a frame for a call into records and restores them on every way out
 // of it, an exception included. The records lie on the thread's save stack (platform/Savestack),
@@ -74,11 +75,12 @@ class TFrameGuard {
 // The calls of user functions running on the calling thread. Frame is where the outermost one's
 // frame lies on the stack (0 while none runs). A call is deep more than the deep stack below it.
 // Deep is the frame of the first deep call below the shallow ones, and DeepCharged what the memory
-// budget charged when it began, or kNoDeepCall while a shallow call runs: deep calls are measured
-// by what the run took since then, never by what their callers held. Crossed is the first deep
-// call that found the run past its bound on memory (0 while none has), and CrossedTaken what the
-// run had taken then. A call at or above a frame recorded here finds it stale: two calls running
-// at once never share a frame, and a call's callees lie below it.
+// budget charged when it began, or kNoDeepCall while no deep call runs: deep calls are measured by
+// what the run took since then, never by what their callers held. Crossed is the first deep call
+// that found the run past its bound on memory (0 while none has), and CrossedTaken what the run
+// had taken then. The call that marks either takes the mark back when it returns; a call at or
+// above a frame recorded here would find it stale: two calls running at once never share a frame,
+// and a call's callees lie below it.
 constexpr int64_t kNoDeepCall = std::numeric_limits<int64_t>::min() / 2;
 struct TOutermostCall {
   uintptr_t Frame = 0;
@@ -213,35 +215,50 @@ inline bool TFunctionCall::ReadNumberArgs(TCalcInfo* info, double* numbers) {
 
 void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   if (info->BreakRequested.load(std::memory_order_relaxed)) return;
+  if (Outermost.Frame == 0) {
+    EvaluateOutermost(info, result);
+    return;
+  }
   // Each activation takes stack; stop while the body still has room to run. A runaway recursion
   // ends long before the stack does: at a depth no sensible program needs, or, once deep, when
-  // it has taken too much memory since its calls became deep.
-  if (platform::StackBeyond(Definition->StackReserve, info->MaxCallStack)) {
+  // it has taken too much memory since its calls became deep. The outermost call looked up the
+  // stack's bounds.
+  if (platform::StackBeyondLookedUp(Definition->StackReserve, info->MaxCallStack)) {
     info->SetError(kTooDeep);
     return;
   }
   // The frame address, not a local's: sanitizers may move locals off the real stack.
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (Outermost.Frame == 0) {
-    EvaluateOutermost(info, result);
-    return;
-  }
   if (Outermost.Frame - here > info->DeepCallStack) {
     // The first deep call below a shallow one counts as past the bound too: one test on every
     // deep call for both.
     const int64_t charged = platform::ChargedMemory();
-    if (charged - Outermost.DeepCharged > info->MaxDeepMemory && RunsAway(info, here, charged))
-        [[unlikely]] {
-      info->SetError(kTooDeep);
+    if (charged - Outermost.DeepCharged > info->MaxDeepMemory) [[unlikely]] {
+      CallPastBound(info, result, here, charged);
       return;
     }
     // Each level of a recursion also keeps its caller's values; one that copies large ones stops
     // here before the machine runs out of memory.
     if (!platform::ChargeFits(charged)) throw std::bad_alloc();
-  } else {
-    // No deep call runs while a shallow one does: the next deep call measures afresh.
-    Outermost.DeepCharged = kNoDeepCall;
   }
+  Call(info, result);
+}
+
+void TFunctionCall::CallPastBound(TCalcInfo* info, TReturnValue* result, uintptr_t here,
+                                  int64_t charged) {
+  const TDeepCall deep = PastBound(info, here, charged);
+  if (deep == TDeepCall::RunsAway) {
+    info->SetError(kTooDeep);
+    return;
+  }
+  if (!platform::ChargeFits(charged)) throw std::bad_alloc();
+  Call(info, result);
+  // What the callers take after this call is no later recursion's. An exception ends the run,
+  // and the outermost call then clears every mark.
+  if (deep == TDeepCall::Marks) TakeMarkBack(here);
+}
+
+inline void TFunctionCall::Call(TCalcInfo* info, TReturnValue* result) {
   // Most calls pass numbers read in place: no value is made for them.
   double numbers[kNumberArgs];
   if (!ReadNumberArgs(info, numbers)) {
@@ -267,30 +284,34 @@ void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
       if (Saves != nullptr) platform::GiveSaveRoom(Saves);
     }
   } noneRunning;
+  platform::detail::StackLow();
   Outermost = {.Frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0))};
   try {
     noneRunning.Saves = platform::TakeSaveRoom(0);
     Evaluate(info, result);
   } catch (const platform::SaveStackFull&) {
     info->SetError(kTooDeep);
+  } catch (const platform::SaveStackUnmapped&) {
+    info->SetError(kNoMemory);
   }
 }
 
-bool TFunctionCall::RunsAway(const TCalcInfo* info, uintptr_t here, int64_t charged) {
+inline TFunctionCall::TDeepCall TFunctionCall::PastBound(const TCalcInfo* info, uintptr_t here,
+                                                         int64_t charged) {
   if (Outermost.DeepCharged == kNoDeepCall || here >= Outermost.Deep) {
     // The first deep call below the shallow ones: what the run takes from now on is the
     // recursion's.
     Outermost.Deep = here;
     Outermost.DeepCharged = charged;
     Outermost.Crossed = 0;
-    return false;
+    return TDeepCall::Marks;
   }
   const int64_t taken = charged - Outermost.DeepCharged;
   if (Outermost.Crossed == 0 || here >= Outermost.Crossed) {
     // The first deep call past the bound: measure from here.
     Outermost.Crossed = here;
     Outermost.CrossedTaken = taken;
-    return false;
+    return TDeepCall::Marks;
   }
   // Past the bound, a recursion that holds much and calls on a few levels runs on; one that still
   // takes more as it goes deeper ends: an eighth of the bound more some levels further down, or a
@@ -298,7 +319,17 @@ bool TFunctionCall::RunsAway(const TCalcInfo* info, uintptr_t here, int64_t char
   // or two.
   const int64_t more = taken - Outermost.CrossedTaken;
   return more > info->MaxDeepMemory ||
-         (Outermost.Crossed - here > info->DeepCallStack && more > info->MaxDeepMemory / 8);
+                 (Outermost.Crossed - here > info->DeepCallStack && more > info->MaxDeepMemory / 8)
+             ? TDeepCall::RunsAway
+             : TDeepCall::RunsOn;
+}
+
+inline void TFunctionCall::TakeMarkBack(uintptr_t here) {
+  if (Outermost.Deep == here) {
+    Outermost.DeepCharged = kNoDeepCall;
+  } else {
+    Outermost.Crossed = 0;
+  }
 }
 
 void TFunctionCall::CallWithValues(TCalcInfo* info, TReturnValue* result) {
@@ -469,9 +500,9 @@ void TGlobalFuncHandler::ReleaseName(const TFunctionDef* def) {
   auto entry = ByName.find(def->Name);
   if (entry == ByName.end() || entry->second != def) return;
   // Another registered definition of the name (one of the Global program, say) takes it back.
-  auto latest = std::find_if(Functions.rbegin(), Functions.rend(), [def](const TFunctionDef* other) {
-    return other != def && other->Name == def->Name;
-  });
+  auto latest = std::find_if(
+      Functions.rbegin(), Functions.rend(),
+      [def](const TFunctionDef* other) { return other != def && other->Name == def->Name; });
   if (latest != Functions.rend()) {
     entry->second = *latest;
   } else {

@@ -82,10 +82,26 @@ class TFunctionCall : public TFunction {
   // exception left on every way out. Kept out of Evaluate, which it calls, so that other calls pay
   // nothing for it.
   [[gnu::noinline]] void EvaluateOutermost(TCalcInfo* info, TReturnValue* result);
+  // The call once its depth is checked: arguments in, body run, caller's values back.
+  [[gnu::always_inline]] void Call(TCalcInfo* info, TReturnValue* result);
+  // What a deep call does about the bound on the memory a recursion takes once deep.
+  enum class TDeepCall : uint8_t {
+    RunsOn,    // it calls
+    Marks,     // it calls, as the first deep call or the first past the bound: calls below
+               // measure from it until it returns
+    RunsAway,  // the recursion still takes more as it goes deeper: the run ends as too deep
+  };
   // For a deep call at frame here, with charged bytes charged, that finds the run past its bound
-  // on memory since its calls became deep, or finds itself the first deep call: whether the run
-  // keeps taking more as it goes deeper (a runaway), rather than holding much and calling on.
-  [[gnu::noinline]] static bool RunsAway(const TCalcInfo* info, uintptr_t here, int64_t charged);
+  // on memory since its calls became deep, or finds itself the first deep call: whether it marks
+  // where it is, or the run keeps taking more as it goes deeper (a runaway), rather than holding
+  // much and calling on.
+  static TDeepCall PastBound(const TCalcInfo* info, uintptr_t here, int64_t charged);
+  // Clears the mark that the call at frame here made.
+  static void TakeMarkBack(uintptr_t here);
+  // A deep call that finds the run past that bound, or finds itself the first deep call: kept out
+  // of Evaluate, so that other calls pay nothing for it.
+  [[gnu::noinline]] void CallPastBound(TCalcInfo* info, TReturnValue* result, uintptr_t here,
+                                       int64_t charged);
   // The full road: arguments evaluated into values, arrays copied in and back.
   void CallWithValues(TCalcInfo* info, TReturnValue* result);
   // Whether the array given to parameter param can be moved into the call instead of copied.

@@ -31,6 +31,20 @@ bool JoinTexts(TCalcInfo* info, std::string_view a, std::string_view b, const ch
   return true;
 }
 
+bool JoinTexts(TCalcInfo* info, const TReturnValue& a, const TReturnValue& b, const char* who,
+               TReturnValue* result) {
+  if (!a.IsString) {
+    std::string scratch[2];
+    return JoinTexts(info, a.ViewText(scratch[0]), b.ViewText(scratch[1]), who, result);
+  }
+  std::string scratch;
+  const std::string_view more = b.ViewText(scratch);
+  if (!TextFits(info, uint64_t{a.Text.size()} + more.size(), who)) return false;
+  result->Text.AssignJoined(a.Text, more);
+  result->IsString = true;
+  return true;
+}
+
 TCalcInfo::TCalcInfo() = default;
 
 TCalcInfo::~TCalcInfo() { delete Breakpoints; }

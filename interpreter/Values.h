@@ -189,5 +189,9 @@ bool TextFits(TCalcInfo* info, uint64_t size, const char* who);
 // a followed by b as the value, built at its size once TextFits allows it; false when not.
 bool JoinTexts(TCalcInfo* info, std::string_view a, std::string_view b, const char* who,
                TReturnValue* result);
+// The same for the texts of two values (a number's text where one is a number): the new text's
+// number goes on from what a's block has read. result may be a.
+bool JoinTexts(TCalcInfo* info, const TReturnValue& a, const TReturnValue& b, const char* who,
+               TReturnValue* result);
 
 }  // namespace TolvoParser

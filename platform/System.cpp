@@ -1,12 +1,14 @@
 #include "platform/System.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cfenv>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <sys/mman.h>
-#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
@@ -75,5 +77,7 @@ void AdviseLargeBlock(void* block, size_t bytes) {
   (void)bytes;
 #endif
 }
+
+void GiveBackFreedHeap() { ::malloc_trim(0); }
 
 }  // namespace platform

@@ -20,5 +20,8 @@ void MaskFloatingPointExceptions();
 // costs a few page faults instead of one per 4 KiB, which otherwise takes most of the time of
 // copying a large picture. Does nothing for small blocks or where the system has no such pages.
 void AdviseLargeBlock(void* block, size_t bytes);
+// Gives back to the system the pages of the heap that freed blocks left, in every arena: what a
+// run freed stays with the program otherwise, scattered among the blocks still held.
+void GiveBackFreedHeap();
 
 }  // namespace platform

@@ -247,7 +247,8 @@ void GiveBackDeepPages() {
   // Well below the caller's frame: the call to madvise itself runs there.
   const auto below =
       reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (uintptr_t{64} << 10);
-  const uintptr_t low = (stack.low + page - 1) & ~(page - 1);
+  // Above the save stack, where the thread's stack holds one (its calls end above it).
+  const uintptr_t low = (std::max(stack.low, detail::ThreadStackLow) + page - 1) & ~(page - 1);
   const uintptr_t end = std::min(stack.high - kKeptStack, below) & ~(page - 1);
   if (stack.low != 0 && stack.high > kKeptStack && end > low) {
     ::madvise(reinterpret_cast<void*>(low), end - low, MADV_DONTNEED);

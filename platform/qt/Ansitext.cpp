@@ -5,9 +5,12 @@
 #include "platform/Convert.h"
 
 QString FromAnsi(std::string_view bytes) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (unsigned char c : bytes) out += QChar(static_cast<char16_t>(platform::Cp1252ToUnicode(c)));
+  // Written by index into a text of its final length: a result text may hold millions of bytes.
+  QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* to = out.data();
+  for (unsigned char c : bytes) {
+    *to++ = QChar(static_cast<char16_t>(c < 0x80 ? c : platform::Cp1252ToUnicode(c)));
+  }
   return out;
 }
 

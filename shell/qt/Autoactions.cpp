@@ -30,6 +30,14 @@ auto OnFocused(const char* slot) {
   };
 }
 
+// Cut and Paste skip a read-only control: a line edit's slots change even a read-only text.
+auto OnFocusedEditable(const char* slot) {
+  return [slot] {
+    QWidget* w = QApplication::focusWidget();
+    if (w != nullptr && !w->property("readOnly").toBool()) QMetaObject::invokeMethod(w, slot);
+  };
+}
+
 }  // namespace
 
 void TMainForm::CreateActions() {
@@ -100,7 +108,7 @@ void TMainForm::CreateActions() {
   EditCut1 = new QAction(Icon("cut"), "&Cut", this);
   EditCut1->setShortcut(QKeySequence::Cut);
   SetHint(EditCut1, "Ausschneiden|Markiertes Objekt in die Zwischenablage verschieben");
-  connect(EditCut1, &QAction::triggered, this, OnFocused("cut"));
+  connect(EditCut1, &QAction::triggered, this, OnFocusedEditable("cut"));
   edit->addAction(EditCut1);
   tools->addAction(EditCut1);
 
@@ -114,7 +122,7 @@ void TMainForm::CreateActions() {
   EditPaste1 = new QAction(Icon("paste"), "&Paste", this);
   EditPaste1->setShortcut(QKeySequence::Paste);
   SetHint(EditPaste1, "Einfügen|Inhalt der Zwischenablage einfügen");
-  connect(EditPaste1, &QAction::triggered, this, OnFocused("paste"));
+  connect(EditPaste1, &QAction::triggered, this, OnFocusedEditable("paste"));
   edit->addAction(EditPaste1);
   tools->addAction(EditPaste1);
 

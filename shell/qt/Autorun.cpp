@@ -2,7 +2,6 @@
 // messages, and closing while a run goes on.
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -101,7 +100,7 @@ void TMainForm::ShowResult(TReturnValue* value) {
   bool error = Worker->CalcInfo.Error;
   TEditPanel* page = CurrentPanel();
   if (page != nullptr) {
-    page->edtResult->setText(
+    page->edtResult->SetResult(
         FromAnsi(FormatResult(*value, error, Worker->CalcInfo.ErrorText, page->RadixIndex())));
   }
   StatusPanel1->setText(error ? "Calculation terminated" : "Calculation finished");

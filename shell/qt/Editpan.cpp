@@ -4,13 +4,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <span>
 
 #include "platform/qt/Ansitext.h"
@@ -130,13 +128,8 @@ TEditPanel::TEditPanel(QWidget* parent) : QWidget(parent) {
   ResultPanel->setObjectName("ResultPanel");
   ResultPanel->setFixedHeight(50);
   auto* resultBox = new QGroupBox("Result", ResultPanel);
-  edtResult = new QLineEdit(resultBox);
+  edtResult = new TResultBox(resultBox);
   edtResult->setObjectName("edtResult");
-  edtResult->setReadOnly(true);
-  // A line edit cuts its text at 32,767 characters unless told otherwise; a result text may be far
-  // longer, and is shown and copied whole.
-  edtResult->setMaxLength(std::numeric_limits<int>::max());
-  edtResult->setToolTip("Displays the calculation result");
   QFont resultFont("Arial");
   resultFont.setPixelSize(16);
   resultFont.setBold(true);

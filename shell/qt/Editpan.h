@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "shell/Highlight.h"
+#include "shell/qt/Resultbox.h"
 
 class QComboBox;
 class QGroupBox;
-class QLineEdit;
 class QSplitter;
 class TKindHighlighter;
 class TVisualEditorLink;
@@ -24,7 +24,7 @@ class TEditPanel : public QWidget {
 
   QPlainTextEdit* MemoEdit;
   QWidget* ResultPanel;
-  QLineEdit* edtResult;
+  TResultBox* edtResult;  // shows a long result in part, copies it whole
   QComboBox* cbRadix;
   QSplitter* Splitter;
   QWidget* VisEdit;  // the right-hand side of the splitter

@@ -1,6 +1,7 @@
 #include "shell/qt/Parsthread.h"
 
 #include "interpreter/Parser.h"
+#include "platform/System.h"
 #include "platform/Thread.h"
 #include "platform/WindowPort.h"
 
@@ -26,8 +27,9 @@ void TAutoParserThread::Execute() {
     result = GlobalParser->Calculate(&CalcInfo);
     if (!CalcInfo.Error) result = MainParser->Calculate(&CalcInfo);
     // The worker lives on between runs: an idle program keeps no more of a deep run than the top
-    // of the stacks that the next run uses.
+    // of the stacks that the next run uses, and none of the heap that the run freed.
     platform::GiveBackDeepPages();
+    platform::GiveBackFreedHeap();
     platform::WindowPort::Instance().Post(platform::WindowId::Main, UM_MAIN_RESULT, 0,
                                           reinterpret_cast<platform::LParam>(&result));
   }

@@ -128,6 +128,19 @@ TEST(RunCommand, OutputStopsAtItsLimit) {
   }
 }
 
+// A finished output holds just its size, whatever room the buffer grew to while it collected it:
+// the value it becomes is charged what it holds.
+TEST(RunCommand, AnOutputHoldsItsSize) {
+  for (const char* command : {"echo 0123456789012345678901234567890123456789", "seq 1 20",
+                              "head -c 600000 /dev/zero", "head -c 3000000 /dev/zero"}) {
+    SCOPED_TRACE(command);
+    std::string output;
+    ASSERT_EQ(RunCommand(command, "", output), RunStatus::Ok);
+    ASSERT_GT(output.size(), 15u);
+    EXPECT_EQ(output.capacity(), output.size());
+  }
+}
+
 // The buffer that collects the output is counted against the memory budget while it grows, the old
 // block and the new one together while the one is copied into the other; where doubling does not
 // fit beside the old block, it grows halfway into the room left. Nothing stays counted after.

@@ -9,6 +9,7 @@
 #include "platform/Memorybudget.h"
 #include "platform/Thread.h"
 #include "tests/interpreter/ParsedProgram.h"
+#include "tests/interpreter/RunDoubles.h"
 #include "tests/platform/SmallBudget.h"
 
 using namespace kxtest;
@@ -63,6 +64,66 @@ TEST(SharedValues, TextsBehaveAsCopies) {
       {"a = " + kLong + ", b = a, a = 'ab', a += 'c', b + a", kLongValue + "abc"},
   };
   RunCases(cases, std::size(cases));
+}
+
+// An assignment that appends to the variable's own text (s = s + x, s = concat(s; x), s += x)
+// appends where the text lies when nothing else holds it, else joins it anew: either way as if
+// the right side had been joined from copies. The right side may read the variable, change it
+// or keep it elsewhere before the append; with the debugger window attached every node is
+// evaluated on its own. Each program runs both ways.
+TEST(SharedValues, AppendsToTheAssignedTextBehaveAsCopies) {
+  const std::string alphabet = "'abcdefghijklmnopqrstuvwxyz'";
+  const std::string a = "abcdefghijklmnopqrstuvwxyz";
+  const TCase cases[] = {
+      // Another variable keeps the text as it was.
+      {"s = " + kLong + ", t = s, s = s + 'x', t", kLongValue},
+      {"s = " + kLong + ", t = s, s = s + 'x', s", kLongValue + "x"},
+      {"s = " + kLong + ", t = s, s = concat(s; 'x'), t + '|' + s",
+       kLongValue + "|" + kLongValue + "x"},
+      {"s = " + kLong + ", t = s, s = s + 'x' + 'y', t + '|' + s",
+       kLongValue + "|" + kLongValue + "xy"},
+      {"s = " + kLong + ", t = s, s += 'x', t + '|' + s", kLongValue + "|" + kLongValue + "x"},
+      // The right side reads the variable.
+      {"s = " + kLong + ", s = s + s, s", kLongValue + kLongValue},
+      {"s = " + kLong + ", s = concat(s; s) + s, length(s)", "300"},
+      // The right side changes the variable: the text read first is the one appended to.
+      {"s = " + kLong + ", s = s + (s = 'q') + 'y', s", kLongValue + "qy"},
+      {"s = " + kLong + ", s = s + (s = s + 'z', 'w'), s", kLongValue + "w"},
+      {"s = " + kLong + ", s = concat(s; (s += 'z', 'w')), s", kLongValue + "w"},
+      {"$s = " + kLong + ", define(g(); $s = $s + 'z', 'w'), $s = $s + g(), $s", kLongValue + "w"},
+      {"$s = " + kLong + ", define(g(); $s = 5, 'w'), $s = $s + g(), $s", kLongValue + "w"},
+      {"$s = " + kLong + ", define(g(); t = $s, 'w'), $s = $s + g() + 'v', $s", kLongValue + "wv"},
+      // The same assignment again inside its own right side.
+      {"$s = " + kLong + ", define(f(n); $s = $s + if(n > 0; f(n - 1); 'x')), f(2), length($s)",
+       "301"},
+      // A number among the pieces: + adds the numbers from there on, concat joins its text.
+      {"s = " + kLong + ", s = s + 5", "6"},
+      {"s = " + kLong + ", s = s + 'x' + 5 + 'y', s", "6"},
+      {"s = " + kLong + ", s = concat(s; 5) + 7", "22"},
+      {"s = " + kLong + ", s = concat(s; 5), s", kLongValue + "5"},
+      {"s = " + kLong + ", s = 1 + s + 'x'", "2"},
+      // A loop that builds a line, and its value.
+      {"s = " + kLong + ", for(i = 0; i < 3; i += 1; s = s + str(i; 1; 0) + ' ')",
+       kLongValue + "0 1 2 "},
+      // Each activation appends to its own parameter, which shares the caller's text.
+      {"define(f(t; n); t = t + str(n; 1; 0), if(n > 0; f(t; n - 1) + '|' + t; t)), f(" + alphabet +
+           "; 2)",
+       a + "210|" + a + "21|" + a + "2"},
+      {"define(f(t; n); if(n == 0; t; f(t = t + str(n; 1; 0); n - 1) + '|' + t)), f(" + alphabet +
+           "; 2)",
+       a + "21|" + a + "21|" + a + "2"},
+      // A short text grows past what a value holds inline.
+      {"s = 'ab', for(i = 0; i < 20; i += 1; s = s + '1'), s", "ab" + std::string(20, '1')},
+  };
+  RunCases(cases, std::size(cases));
+  kxtest::FakeDebugger debugger;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program + " (debugger attached)");
+    TParsedProgram p;
+    ASSERT_TRUE(p.Parse(c.Program)) << p.Parser.ErrorText;
+    p.Info.SetDebugForm(&debugger);
+    EXPECT_EQ(p.Run(), c.Result);
+  }
 }
 
 TEST(SharedValues, ArrayParametersAreCopiedInAndBack) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -460,6 +466,16 @@ TEST(UserFunctionRun, WrappingAProgramInAFunctionChangesNotWhetherItRuns) {
   const std::string tooDeep = "Error: Functioncall: recursion too deep";
   constexpr int64_t kBound = int64_t{1} << 20;
   constexpr uint64_t kBudget = 64 * kMiB;
+  // Thirty nested built-ins: a call of h inside is deep below a wrapper's frame.
+  const auto nested = [](const std::string& term) {
+    std::string text = term;
+    for (int i = 0; i < 30; ++i) text = "abs(" + text + ")";
+    return text;
+  };
+  const std::string deepCallFirst =
+      nested("h()") + ", big = 'x', for(i = 0; i < 21; i += 1; big += big)";
+  const std::string deepCallsAfter =
+      nested("h() + " + nested("0 * length(big2 = big + big) + h()"));
   const struct {
     const char* defs;
     const char* before;  // what the program takes before the recursion (a wrapper's locals)
@@ -480,6 +496,13 @@ TEST(UserFunctionRun, WrappingAProgramInAFunctionChangesNotWhetherItRuns) {
       // With a global of 2 MB.
       {"define(g(n); s = str(1; 1000; 0), if(n == 0; length(s); g(n - 1)))",
        "$big = str(1; 1e6; 0), $big += $big", "length($big) + g(150)", "2001000"},
+      // Sixty short outputs of a command, each held by a level.
+      {"define(f(n); if(n <= 0; 0; x = execute('echo 0123456789012345678901234567890123456789'; "
+       "''), f(n - 1) + length(x)))",
+       "x = 0", "f(60)", "2460"},
+      // A deep call that has returned is past: the 2 MB taken after it, and then 4 MB, are no
+      // later deep call's.
+      {"define(h(); 1)", deepCallFirst.c_str(), deepCallsAfter.c_str(), "2"},
       // Runaways: texts that grow as the Fibonacci numbers do, a new text of 1 MB or 100 kB on
       // every level, and nothing but calls.
       {"define(f(a; b); f(b; a + b))", "x = 0", "f('x'; 'y')", tooDeep, kMaxDeepMemory,
@@ -563,6 +586,82 @@ TEST(UserFunctionRun, DefaultBoundEndsASmallRecursionLongBeforeTheStack) {
   EXPECT_EQ(p.RunOnWorker(), "Error: Functioncall: recursion too deep");
   EXPECT_GT(p.GlobalNumber("$d"), 100000);
   EXPECT_LT(p.GlobalNumber("$d"), 500000);
+}
+#endif
+
+#ifndef KX_SANITIZER_FRAMES
+// Under a limit on address space (ulimit -v) that leaves the worker's stack and a few hundred
+// megabytes, user functions run as they do without one: the values calls put aside take room in
+// the part of the worker's stack that calls never reach, or a smaller room of their own on a
+// thread with a small stack; that room is given back on every return, and only a recursion that
+// fills it ends as too deep. Where not even a small room can be had, the run says that memory is
+// short. Sanitizers reserve far more address space than any such limit allows.
+TEST(UserFunctionRun, CallsRunUnderALimitOnAddressSpace) {
+  constexpr size_t kSmallStack = 16 * kMiB;
+  std::string hundred;
+  for (int i = 1; i <= 100; ++i) hundred += "v" + std::to_string(i) + " = n, ";
+  const std::string deepHundred =
+      "define(g(n); " + hundred + "if(n == 0; 0; 1 + g(n - 1))), g(5000)";
+  const std::string runawayHundred = "$d = 0, define(g(n); " + hundred + "$d += 1, g(n + 1)), g(0)";
+  const std::string tooDeep = "Error: Functioncall: recursion too deep";
+  struct TCase {
+    std::string program;
+    std::string result;
+    size_t stack = TParsedProgram::kWorkerStack;
+    double levelsFrom = 0;  // the levels $d counts at least
+  };
+  const TCase underTheLimit[] = {
+      {"define(f(x); x * 2), f(21)", "42"},
+      {"define(f(x); x * 2), f(21)", "42", kSmallStack},
+      {"define(f(n); if(n == 0; 0; 1 + f(n - 1))), f(10000)", "10000"},
+      {"define(f(n); if(n == 0; 0; 1 + f(n - 1))), f(10000)", "10000", kSmallStack},
+      {deepHundred, "5000"},
+      // A million calls one after another, each putting its caller's value aside.
+      {"define(g(x); x), define(f(n); s = 0, for(i = 0; i < n; i += 1; s += g(i)), s), f(1e6)",
+       "499999500000", kSmallStack},
+      {"define(f(a); f(a)), f(1)", tooDeep},
+      {runawayHundred, tooDeep, TParsedProgram::kWorkerStack, 5000},
+      {runawayHundred, tooDeep, kSmallStack, 100},
+  };
+  // Each program on a thread of its own, whose save stack is new; prepare runs first on it. The
+  // mismatches, one a line.
+  const auto mismatches = [](const TCase& c, const std::function<void()>& prepare) {
+    TParsedProgram p;
+    if (!p.Parse(c.program)) return "does not parse: " + c.program + "\n";
+    std::string result;
+    platform::LargeStackThread worker(c.stack, [&] {
+      if (prepare) prepare();
+      result = p.Run();
+    });
+    worker.Resume();
+    worker.Join();
+    std::string found;
+    if (result != c.result) found += c.program.substr(0, 60) + " gave " + result + "\n";
+    if (c.levelsFrom > 0 && !(p.GlobalNumber("$d") >= c.levelsFrom)) {
+      found += c.program.substr(0, 60) + " ended after " + std::to_string(p.GlobalNumber("$d")) +
+               " levels\n";
+    }
+    return found;
+  };
+  const auto runAll = [&] {
+    const rlimit limit{800'000'000, 800'000'000};
+    setrlimit(RLIMIT_AS, &limit);
+    std::string found;
+    for (const TCase& c : underTheLimit) found += mismatches(c, {});
+    // A thread of a small stack that finds the address space all but used when it calls.
+    found += mismatches(
+        {"define(f(x); x * 2), f(21)", "Error: Functioncall: not enough memory", kSmallStack}, [] {
+          long pages = 0;
+          std::ifstream("/proc/self/statm") >> pages;
+          const rlim_t now = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE);
+          const rlimit full{now + (256 << 10), now + (256 << 10)};
+          setrlimit(RLIMIT_AS, &full);
+        });
+    std::fputs(found.c_str(), stderr);
+    std::exit(found.empty() ? 0 : 1);
+  };
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(runAll(), testing::ExitedWithCode(0), "^$");
 }
 #endif
 

@@ -251,6 +251,36 @@ TEST(DebugHook, StopsOnlyAtBreakpoints) {
   EXPECT_EQ(window.Count(UM_DEBUG_STOPPED), 1u);
 }
 
+// The debugger window may change a variable while the run stops. An append that stops after
+// reading the variable's text stores that text with the right side's appended, as if the text
+// had been copied when read: += appends where the text lies only while the variable still holds
+// the text it read, and s = s + x joins the text read.
+TEST(DebugHook, AnAppendStoresTheTextItReadThoughTheWindowChangedIt) {
+  const std::string text(40, 'a'), edited(40, 'w');
+  for (const char code : {'p', '='}) {
+    SCOPED_TRACE(code);
+    DebuggerWindow window;
+    FakeDebugger debugger;
+    TParserAtom* read = Var("s");
+    TParserAtom* append =
+        code == 'p' ? Op('p', read, Str("x")) : Op('=', Var("s"), Op('+', read, Str("x")));
+    Program p(Seq({Op('=', Var("s"), Str(text)), append}));
+    debugger.breakpoints = {read};
+    window.receiver.SetReply([&](platform::WindowMessage& m) -> platform::LResult {
+      if (m.message == UM_DEBUG_STOPPED) {
+        p.Scalar("s")->SetString(edited);
+        reinterpret_cast<TDebugStopInfo*>(m.lParam)->Info->ContinueEvent.Pulse();
+      }
+      return 1;
+    });
+    p.Info.SetDebugForm(&debugger);
+    Worker worker(p);
+    worker.Join();
+    EXPECT_EQ(window.Count(UM_DEBUG_STOPPED), 1u);
+    EXPECT_EQ(p.Scalar("s")->Text.str(), text + "x");
+  }
+}
+
 TEST(DebugHook, AnswerZeroContinuesAtOnce) {
   DebuggerWindow window;  // no reply set: every send is answered 0
   FakeDebugger debugger;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "interpreter/Operands.h"
 #include "platform/Convert.h"
 #include "platform/Memorybudget.h"
+#include "tests/interpreter/ParsedProgram.h"
+#include "tests/interpreter/RunDoubles.h"
 #include "tests/platform/SmallBudget.h"
 
 using namespace TolvoParser;
@@ -187,9 +190,10 @@ TEST(VarEntry, TextReadsItsNumberAndSaveRestores) {
 }
 
 // A text's number after appends is the number the same text reads as when made at once, whatever
-// the pieces: the entry's block keeps it up piece by piece and reads again only where a piece can
-// change it. The rows run through the places where it stops reading: long runs of blanks, digits
-// and zeros, a rounding decided far behind the point, exponents of many digits.
+// the pieces and whichever road appends them: the text's block keeps it up piece by piece and
+// reads again only where a piece can change it, and a text joined from it goes on from what it
+// read. The rows run through the places where it stops reading: long runs of blanks, digits and
+// zeros, a rounding decided far behind the point, exponents of many digits.
 namespace {
 
 bool SameDouble(double a, double b) {
@@ -201,28 +205,120 @@ std::string Tail(const std::string& text) {
   return text.size() <= 40 ? text : "..." + text.substr(text.size() - 40);
 }
 
-// Appends the pieces to an entry holding start and checks its number after each; false after the
-// first wrong one.
-bool KeepsTheNumberOfTheWholeText(const std::string& start,
+// A road by which a text grows at its end: a program that appends the text of p (and of q, when
+// it names q) to the text of s, run once per piece, or, without a program, the variable's own
+// AppendText.
+struct TRoad {
+  const char* Program;
+  bool Debugger;  // run with the debugger window attached (no stops): every node the full road
+  bool InPlace;   // appends to s's block while it has room, never copying it
+  bool Tails;     // one of the roads every short tail takes, one for each way of appending
+};
+
+const TRoad kRoads[] = {
+    {nullptr, false, true, true},
+    {"s += p", false, true, false},
+    {"s += p", true, true, true},
+    {"s = s + p", false, true, true},
+    {"s = s + p", true, false, true},
+    {"s = concat(s; p)", false, true, false},
+    {"s = concat(s; p)", true, false, false},
+    // The piece in two halves.
+    {"s = s + p + q", false, true, false},
+    {"s = s + p + q", true, false, false},
+    {"s = concat(s; p) + q", false, true, false},
+    // Shared with another variable, which keeps the text as it was: a new block every time.
+    {"t = s, s = s + p", false, false, false},
+    {"t = s, s += p", false, false, true},
+    // Joined in a function, from a parameter that shares s.
+    {"define(f(a; b); a + b), s = f(s; p)", false, false, false},
+};
+
+std::string RoadName(const TRoad& road) {
+  if (road.Program == nullptr) return "AppendText";
+  return std::string(road.Program) + (road.Debugger ? " (debugger attached)" : "");
+}
+
+// One road's program, parsed and bound once and run per piece.
+class TRoadRun : private kxtest::TParsedProgram {
+ public:
+  explicit TRoadRun(const TRoad& road) : Name(RoadName(road)), Own("s") {
+    if (road.Program == nullptr) return;
+    if (!Parse(road.Program)) throw std::runtime_error("parse error: " + Parser.ErrorText);
+    Parser.BindVariables();
+    S = Scalar("s");
+    P = Scalar("p");
+    Q = Scalar("q");
+    T = Scalar("t");
+    if (road.Debugger) Info.SetDebugForm(&Debugger);
+  }
+
+  const std::string Name;
+
+  TVarEntry& Text() { return *S; }
+  // The variable that the road shares s with before it appends, if any.
+  TVarEntry* Alias() { return T; }
+
+  // Empty when the piece went onto s's end, else the run's error.
+  std::string Append(const std::string& piece) {
+    if (S == &Own) {
+      Own.AppendText(piece);
+      return {};
+    }
+    const size_t half = Q != nullptr ? piece.size() / 2 : piece.size();
+    P->SetString(piece.substr(0, half));
+    if (Q != nullptr) Q->SetString(piece.substr(half));
+    Info.ResetRun();
+    Parser.Calculate(&Info);
+    return Info.Error ? Info.ErrorText : std::string();
+  }
+
+ private:
+  TVarEntry Own;
+  TVarEntry* S = &Own;
+  TVarEntry* P = nullptr;
+  TVarEntry* Q = nullptr;
+  TVarEntry* T = nullptr;
+  kxtest::FakeDebugger Debugger;
+
+  TVarEntry* Scalar(const char* name) {
+    return dynamic_cast<TVarEntry*>(Parser.Vars.FindVariable(name, VarScalar));
+  }
+};
+
+// Appends the pieces on the road to a variable holding start and checks its number after each;
+// false after the first wrong one.
+bool KeepsTheNumberOfTheWholeText(TRoadRun& run, const std::string& start,
                                   const std::vector<std::string>& pieces) {
-  TVarEntry v("v");
+  TVarEntry& v = run.Text();
   v.SetString(start);
   TSharedText unread(start);  // asked only at the end: it reads all the pieces at once
   std::string whole = start;
   for (const std::string& piece : pieces) {
-    v.AppendText(piece);
+    const std::string before = whole;
+    const std::string failed = run.Append(piece);
     unread.Append(piece);
     whole += piece;
     const double expected = platform::TextToNumber(whole);
-    if (v.Text != whole || !SameDouble(v.Number, expected) ||
-        !SameDouble(v.Text.ToNumber(), expected)) {
-      ADD_FAILURE() << "after " << whole.size() << " characters \"" << Tail(whole)
-                    << "\": " << v.Number << ", reads as " << expected;
+    if (!failed.empty() || v.Text != whole || !SameDouble(v.Number, expected) ||
+        !SameDouble(v.Text.ToNumber(), expected) ||
+        (run.Alias() != nullptr && run.Alias()->Text != before)) {
+      ADD_FAILURE() << run.Name << ": after " << whole.size() << " characters \"" << Tail(whole)
+                    << "\": " << v.Number << " (text \"" << Tail(v.Text.str()) << "\" " << failed
+                    << "), reads as " << expected;
       return false;
     }
   }
   EXPECT_TRUE(SameDouble(unread.ToNumber(), platform::TextToNumber(whole))) << Tail(whole);
   return true;
+}
+
+// The same on every road.
+void KeepsTheNumberOnEveryRoad(const std::string& start, const std::vector<std::string>& pieces) {
+  for (const TRoad& road : kRoads) {
+    TRoadRun run(road);
+    KeepsTheNumberOfTheWholeText(run, start, pieces);
+  }
 }
 
 // The digits of 2^-1075, halfway between zero and the least double, behind the point: a text of
@@ -299,37 +395,87 @@ TEST(VarEntry, ANumberKeptUpThroughAppendsIsTheNumberOfTheWholeText) {
        {{"1", 1}, {k1000Twos, 70}, {"e-", 1}, {"70000", 1}}},
       {"long zeros behind the point brought back by a long exponent",
        {{"0.", 1}, {k1000Zeros, 70}, {"5", 1}, {"e", 1}, {"70005", 1}}},
+      // The exponent's sixth digit, appended alone, still decides: 10^5 zeros behind the point
+      // take an exponent of six digits to make up for, and 1e10000 there is zero, 1e100004 1000.
+      {"long zeros behind the point brought back by an exponent digit by digit",
+       {{"0.", 1}, {k1000Zeros, 100}, {"1", 1}, {"e", 1}, {"1", 1}, {"0", 4}, {"4", 1}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     std::vector<std::string> pieces;
     for (const auto& [piece, times] : row.parts) pieces.insert(pieces.end(), times, piece);
-    KeepsTheNumberOfTheWholeText("", pieces);
+    KeepsTheNumberOnEveryRoad("", pieces);
   }
+  EXPECT_EQ(platform::TextToNumber("0." + std::string(100000, '0') + "1e100004"), 1000.0);
   // Zero up to the midpoint's last digit and at it (ties go to the even zero), the least double
   // once a digit behind it is nonzero.
   std::vector<std::string> pieces;
   for (const char digit : HalfTheLeastDouble() + "00001") pieces.emplace_back(1, digit);
-  KeepsTheNumberOfTheWholeText("0.", pieces);
+  KeepsTheNumberOnEveryRoad("0.", pieces);
   EXPECT_EQ(platform::TextToNumber("0." + HalfTheLeastDouble()), 0.0);
   EXPECT_EQ(platform::TextToNumber("0." + HalfTheLeastDouble() + "1"), 4.9406564584124654e-324);
 }
 
 // Every text of up to five characters from those a number is made of (and one that is not),
-// appended one by one after starts that leave a block in each way of reading.
+// appended one by one after starts that leave a block in each way of reading, on a road of each
+// way of appending: to the variable's block, to a joined copy of a shared one, to a new block
+// joined from the text and the piece.
 TEST(VarEntry, EveryShortTailKeepsTheNumberOfTheWholeText) {
   const std::string alphabet = " +-.e09x";
   const std::string starts[] = {std::string(16, ' '), std::string(20, '0'),
                                 "-" + std::string(20, '1'), "1." + std::string(20, '0'),
                                 "1" + std::string(20, '0') + "e"};
-  for (const std::string& start : starts) {
-    SCOPED_TRACE(start);
-    for (int code = 0; code < 8 * 8 * 8 * 8 * 8; ++code) {
-      std::vector<std::string> pieces;
-      for (int rest = code; pieces.size() < 5; rest /= 8)
-        pieces.emplace_back(1, alphabet[rest % 8]);
-      if (!KeepsTheNumberOfTheWholeText(start, pieces)) return;
+  for (const TRoad& road : kRoads) {
+    if (!road.Tails) continue;
+    TRoadRun run(road);
+    for (const std::string& start : starts) {
+      SCOPED_TRACE(start);
+      for (int code = 0; code < 8 * 8 * 8 * 8 * 8; ++code) {
+        std::vector<std::string> pieces;
+        for (int rest = code; pieces.size() < 5; rest /= 8)
+          pieces.emplace_back(1, alphabet[rest % 8]);
+        if (!KeepsTheNumberOfTheWholeText(run, start, pieces)) return;
+      }
     }
+  }
+}
+
+// Every road reads the number only where the text grew: 10^4 digits appended one by one hand
+// fewer than 10^5 characters to the text-to-number rule in all (each of the first few hundred
+// digits has those before it read again), where reading the whole text anew on every append would
+// hand it some 5 * 10^7.
+TEST(TextRoads, EachReadsTheNumberOnlyWhereTheTextGrew) {
+  const int kDigits = 10000;
+  const std::string digits(kDigits, '1');
+  for (const TRoad& road : kRoads) {
+    TRoadRun run(road);
+    SCOPED_TRACE(run.Name);
+    run.Text().SetString("");
+    const uint64_t before = TTextNumber::CharactersRead();
+    for (int i = 0; i < kDigits; ++i) ASSERT_EQ(run.Append("1"), "");
+    EXPECT_LT(TTextNumber::CharactersRead() - before, 20u * kDigits);
+    EXPECT_EQ(run.Text().Text, digits);
+    EXPECT_TRUE(SameDouble(run.Text().Number, platform::TextToNumber(digits)));
+  }
+}
+
+// The roads that append in place move the text only when its block has no room left, to a block
+// of twice the room: 10^4 appends to a text of 100 characters move it a few times, where joining
+// it anew would move it on every append.
+TEST(TextRoads, AnAssignmentOfAJoinAppendsWhereTheTextLies) {
+  for (const TRoad& road : kRoads) {
+    if (!road.InPlace) continue;
+    TRoadRun run(road);
+    SCOPED_TRACE(run.Name);
+    run.Text().SetString(std::string(100, 'x'));
+    int moves = 0;
+    for (int i = 0; i < 10000; ++i) {
+      const char* block = run.Text().Text.data();
+      ASSERT_EQ(run.Append("ab"), "");
+      moves += run.Text().Text.data() != block;
+    }
+    EXPECT_EQ(run.Text().Text.size(), 20100u);
+    EXPECT_LE(moves, 16);
   }
 }
 

@@ -1,11 +1,14 @@
 #include "platform/Thread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -209,6 +212,37 @@ TEST(RemainingStackTest, MainThreadHasAPlausibleFigure) {
   EXPECT_GT(left, 64u * 1024);
   EXPECT_LT(left, size_t{1} << 40);
 }
+
+#ifndef KX_SANITIZER_FRAMES
+size_t ResidentProcessBytes() {
+  size_t pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A run that made and freed many small blocks leaves their pages in the heap, among blocks still
+// held, until they are given back. Sanitizers keep freed blocks for a while on purpose.
+TEST(SystemTest, TheHeapARunFreedGoesBackToTheSystem) {
+  size_t held = 0, freed = 0, givenBack = 0;
+  LargeStackThread thread(8 * kMiB, [&] {
+    std::vector<std::unique_ptr<char[]>> blocks(200000);
+    for (auto& block : blocks) {
+      block = std::make_unique<char[]>(400);
+      block[0] = 1;
+    }
+    held = ResidentProcessBytes();
+    // All but the last, which keeps the heap from shrinking at its end by itself.
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) blocks[i].reset();
+    freed = ResidentProcessBytes();
+    GiveBackFreedHeap();
+    givenBack = ResidentProcessBytes();
+  });
+  thread.Resume();
+  thread.Join();
+  ASSERT_GT(held, 70 * kMiB);
+  EXPECT_GT(freed, givenBack + 60 * kMiB) << "held " << held << ", freed " << freed;
+}
+#endif
 
 TEST(SystemTest, GetTickCountAdvancesWithSleep) {
   const uint32_t before = GetTickCount();

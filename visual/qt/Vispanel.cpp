@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QStyleOptionMenuItem>
 #include <QTextLayout>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWidgetAction>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -40,6 +42,35 @@ QTextOption WrapOption() {
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   return option;
 }
+
+// A separator that opens a menu, as a row of its own: the style draws a separator's line at the
+// top of its row, which for the first row is the menu's border. This row draws the style's
+// separator between two gaps.
+class TSeparatorRow : public QWidget {
+ public:
+  QSize sizeHint() const override {
+    // The menu leaves out a row whose size hint is empty.
+    const QStyleOptionMenuItem option = Option(rect());
+    return style()->sizeFromContents(QStyle::CT_MenuItem, &option, {}, this) + QSize(0, 2 * Gap());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QStyleOptionMenuItem option = Option(rect().adjusted(0, Gap(), 0, -Gap()));
+    style()->drawControl(QStyle::CE_MenuItem, &option, &painter, this);
+  }
+
+ private:
+  int Gap() const { return fontMetrics().height() / 4; }
+  QStyleOptionMenuItem Option(const QRect& rect) const {
+    QStyleOptionMenuItem option;
+    option.initFrom(this);
+    option.menuItemType = QStyleOptionMenuItem::Separator;
+    option.rect = rect;
+    return option;
+  }
+};
 
 // A text's laid-out form, made on its first draw and kept with the measured text.
 struct TQtText {
@@ -392,11 +423,19 @@ void TVisPanel::SetScrollBars(const visual::TScrollBarState& horizontal,
 
 void TVisPanel::ShowContextMenu(double x, double y) {
   QMenu menu(this);
-  // Boxes without entries of their own open on a separator, which Qt would hide.
+  // Boxes without entries of their own open on a separator, which Qt would hide, or draw on the
+  // menu's top border: that one is a row of its own.
   menu.setSeparatorsCollapsible(false);
   for (const visual::TMenuEntry& entry : Structure.ContextMenuEntries(Structure.ContextItem)) {
     if (entry.Action == visual::TMenuAction::Separator) {
-      menu.addSeparator();
+      if (menu.actions().isEmpty()) {
+        auto* row = new QWidgetAction(&menu);
+        row->setDefaultWidget(new TSeparatorRow);
+        row->setEnabled(false);
+        menu.addAction(row);
+      } else {
+        menu.addSeparator();
+      }
       continue;
     }
     const visual::TMenuAction action = entry.Action;

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -116,31 +119,96 @@ TEST_F(EditorTest, BreakEndsALoopAsAnError) {
   EXPECT_TRUE(form_->ActInsertGuiCode->isEnabled());
 }
 
-// A result text far longer than a line edit holds unless told otherwise (32,767 characters) is
-// shown and copied whole, whichever way the copy comes.
-TEST_F(EditorTest, ALongResultTextIsShownAndCopiedWhole) {
-  Type("s = '0123456789', for(i = 0; i < 5; i += 1; s = s + s + s + s + s + s + s + s + s + s), s");
-  const QString result = RunWithF2();
-  EXPECT_EQ(result.size(), 1000000);
-  EXPECT_TRUE(result.endsWith("0123456789"));
+// A result text of 10^7 characters: laid out whole it would hold the window for seconds, so the
+// box shows a head of it that ends in a mark, and a copy takes the text from the result. Where the
+// selection covers the shown text, or there is none, every way of copying gives the whole text; a
+// part of the head copies as shown, and a selection that takes in the mark runs on to the end.
+TEST_F(EditorTest, ALongResultShowsItsHeadAndCopiesWhole) {
+  Type("s = '0123456789', for(i = 0; i < 6; i += 1; s = s + s + s + s + s + s + s + s + s + s), s");
+  const QString shown = RunWithF2();
+  const QString result = QString("0123456789").repeated(1000000);
+  EXPECT_LE(shown.size(), 10000);
+  ASSERT_GT(shown.size(), 10);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "no mark that the text goes on";
+  EXPECT_TRUE(result.startsWith(shown.chopped(1)));
+
   QLineEdit* box = Page()->edtResult;
+  struct Selection {
+    const char* Name;
+    std::function<void()> Select;
+    QString Copied;
+  } selections[] = {
+      {"all", [box] { box->selectAll(); }, result},
+      {"none", [box] { box->deselect(); }, result},
+      {"a part of the head", [box] { box->setSelection(3, 4); }, "3456"},
+      {"from the head on to the mark", [box, &shown] { box->setSelection(5, shown.size() - 5); },
+       result.mid(5)},
+  };
+  // The box's own menu, as a right click opens it.
+  auto menuCopy = [box] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    auto copy =
+        std::ranges::find_if(actions, [](QAction* a) { return a->text().startsWith("&Copy"); });
+    ASSERT_NE(copy, actions.end());
+    (*copy)->trigger();
+    menu->close();
+  };
   struct Way {
     const char* Name;
     std::function<void()> Copy;
   } ways[] = {
       {"Ctrl+C in the result box", [box] { QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier); }},
+      {"the result box's menu", menuCopy},
       {"Edit > Copy", [this] { form_->EditCopy1->trigger(); }},
   };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.Name);
-    QGuiApplication::clipboard()->clear();
-    box->setFocus();
-    box->selectAll();
-    way.Copy();
-    const QString copied = QGuiApplication::clipboard()->text();
-    EXPECT_EQ(copied.size(), result.size());
-    EXPECT_TRUE(copied == result);
+  for (const Selection& selection : selections) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(way.Name) + ", selected: " + selection.Name);
+      QGuiApplication::clipboard()->clear();
+      box->setFocus();
+      selection.Select();
+      way.Copy();
+      const QString copied = QGuiApplication::clipboard()->text();
+      EXPECT_EQ(copied.size(), selection.Copied.size());
+      EXPECT_TRUE(copied == selection.Copied) << copied.left(20).toStdString();
+    }
   }
+}
+
+// A short result is shown whole, without a mark; a copy without a selection takes it too.
+TEST_F(EditorTest, AShortResultShowsWhole) {
+  Type("str(7; 1000; 0)");
+  const QString result = QString(999, ' ') + '7';
+  EXPECT_EQ(RunWithF2().toStdString(), result.toStdString());
+  QGuiApplication::clipboard()->clear();
+  Page()->edtResult->setFocus();
+  form_->EditCopy1->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), result.toStdString());
+}
+
+// Edit > Cut and Edit > Paste call the focused control's slots by name, and a line edit's change
+// its text even where it is read-only, as the result box is. A page's editor takes both.
+TEST_F(EditorTest, CutAndPasteLeaveTheResultBoxAsItIs) {
+  for (QAction* action : {form_->EditCut1, form_->EditPaste1}) {
+    SCOPED_TRACE(action->text().toStdString());
+    Page()->edtResult->SetResult("42");
+    QGuiApplication::clipboard()->setText("pasted");
+    Page()->edtResult->setFocus();
+    Page()->edtResult->selectAll();
+    action->trigger();
+    EXPECT_EQ(Result().toStdString(), "42");
+  }
+  Type("6*7");
+  Editor()->setFocus();
+  Editor()->selectAll();
+  form_->EditCut1->trigger();
+  EXPECT_EQ(Editor()->toPlainText(), "");
+  form_->EditPaste1->trigger();
+  EXPECT_EQ(Editor()->toPlainText(), "6*7");
 }
 
 TEST_F(EditorTest, StartIsRefusedWhileARunGoesOn) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,7 +170,8 @@ TEST_F(VisualEditTest, TheMenuBoxOpensTheMenuWithoutMovingTheCaret) {
 }
 
 // The menu shows a row for every entry it is given, a leading separator too, which Qt hides unless
-// told otherwise.
+// told otherwise. Each separator row shows its line inside the menu's border: Fusion draws a
+// separator's line at the top of its row, which for the first row is the border itself.
 TEST_F(VisualEditTest, TheMenuShowsEveryRowOfItsEntries) {
   struct Row {
     const char* Name;
@@ -186,15 +188,39 @@ TEST_F(VisualEditTest, TheMenuShowsEveryRowOfItsEntries) {
     Program(row.Program);
     const TDisplayItem* item = &Root();
     for (int i : row.Path) item = &item->Kids()[i];
+    const std::vector<visual::TMenuEntry> entries = S().ContextMenuEntries(item);
     int shown = -1;
     Panel()->MenuHook = [&](QMenu& menu) {
       menu.popup(Panel()->mapToGlobal(QPoint(0, 0)));
       shown = 0;
-      for (QAction* a : menu.actions()) shown += menu.actionGeometry(a).isEmpty() ? 0 : 1;
+      const QList<QAction*> actions = menu.actions();
+      for (QAction* a : actions) shown += menu.actionGeometry(a).isEmpty() ? 0 : 1;
+      ASSERT_EQ(actions.size(), static_cast<qsizetype>(entries.size()));
+      // Near the right edge a text row shows the background, a separator row its line.
+      const QImage image = menu.grab().toImage();
+      const QRect inside = image.rect().adjusted(1, 1, -1, -1);
+      const int x = inside.right() - 8;
+      auto geometry = [&](size_t i) {
+        return menu.actionGeometry(actions[static_cast<qsizetype>(i)]);
+      };
+      auto isSeparator = [&](size_t i) {
+        return entries[i].Action == visual::TMenuAction::Separator;
+      };
+      const size_t text = isSeparator(0) ? 1 : 0;
+      const QRgb background = image.pixel(x, geometry(text).center().y());
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (!isSeparator(i)) continue;
+        const QRect shownPart = geometry(i) & inside;
+        int lines = 0;
+        for (int y = shownPart.top(); y <= shownPart.bottom(); ++y) {
+          lines += image.pixel(x, y) != background ? 1 : 0;
+        }
+        EXPECT_GT(lines, 0) << "no line in the separator row " << i;
+      }
       menu.hide();
     };
     ClickMenuBox(*item);
-    EXPECT_EQ(shown, static_cast<int>(S().ContextMenuEntries(item).size()));
+    EXPECT_EQ(shown, static_cast<int>(entries.size()));
   }
 }
 
