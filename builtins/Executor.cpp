@@ -145,11 +145,11 @@ class TOutputBuffer {
   int64_t Charged = 0;
 
   bool Grow(size_t needed, size_t limit) {
-    // Twice the room, or what the read needs where that is more; filled piece by piece, so where
-    // that does not fit the budget, half the room left, not a copy per read.
-    const uint64_t doubled = std::max<uint64_t>(2 * uint64_t{Text.capacity()}, needed);
-    const size_t room = std::min<uint64_t>(
-        limit, platform::MemoryFits(doubled) ? doubled : GrownRoom(Text.capacity(), needed, true));
+    // Filled piece by piece: where doubling does not fit, half the room left, not a copy per read;
+    // a read that doubling would not hold takes just what it needs.
+    const uint64_t capacity = Text.capacity();
+    const size_t room =
+        std::min<uint64_t>(limit, GrownRoom(capacity, needed, 2 * capacity > needed));
     if (!platform::MemoryFits(room)) return false;
     // A fresh string: reserve on a full one gives at least twice its old capacity, whatever it
     // is asked.

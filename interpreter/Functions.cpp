@@ -1,7 +1,6 @@
 #include "interpreter/Functions.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -140,14 +139,8 @@ void TFunction::EvaluateArgs(TCalcInfo* info) {
   if (n <= 0) return;
   // Values of this call live here until all are evaluated; a recursive evaluation of this same
   // node (a user function calling itself) then cannot overwrite the caller's arguments.
-  constexpr int kInline = 8;
-  std::array<TReturnValue, kInline> inlineValues;
-  std::unique_ptr<TReturnValue[]> heapValues;
-  TReturnValue* values = inlineValues.data();
-  if (n > kInline) {
-    heapValues.reset(new TReturnValue[n]);
-    values = heapValues.get();
-  }
+  TValueRoom<8> room(n);
+  TReturnValue* values = room.Values();
   int done = 0;
   for (; done < n && !info->Error && !info->BreakRequested.load(std::memory_order_relaxed); ++done) {
     EvaluateAtom(Args[done], info, &values[done]);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,14 +232,8 @@ class TEq : public TOpFunction {
       return false;
     }
     const size_t n = Joins.size();
-    constexpr size_t kInline = 4;
-    std::array<TReturnValue, kInline> inlinePieces;
-    std::unique_ptr<TReturnValue[]> heapPieces;
-    TReturnValue* pieces = inlinePieces.data();
-    if (n > kInline) {
-      heapPieces.reset(new TReturnValue[n]);
-      pieces = heapPieces.get();
-    }
+    TValueRoom<4> room(n);
+    TReturnValue* pieces = room.Values();
     result->SetString(entry->Text);
     uint64_t length = result->Text.size();
     size_t texts = 0;  // the pieces that are joined as texts to all before them

@@ -78,9 +78,9 @@ class TFrameGuard {
 // budget charged when it began, or kNoDeepCall while no deep call runs: deep calls are measured by
 // what the run took since then, never by what their callers held. Crossed is the first deep call
 // that found the run past its bound on memory (0 while none has), and CrossedTaken what the run
-// had taken then. The call that marks either takes the mark back when it returns; a call at or
-// above a frame recorded here would find it stale: two calls running at once never share a frame,
-// and a call's callees lie below it.
+// had taken then. The call that marks either takes the mark back when it returns (an exception
+// ends the run, and the outermost call clears both), so a mark is never older than the calls
+// below it.
 constexpr int64_t kNoDeepCall = std::numeric_limits<int64_t>::min() / 2;
 struct TOutermostCall {
   uintptr_t Frame = 0;
@@ -223,7 +223,7 @@ void TFunctionCall::Evaluate(TCalcInfo* info, TReturnValue* result) {
   // ends long before the stack does: at a depth no sensible program needs, or, once deep, when
   // it has taken too much memory since its calls became deep. The outermost call looked up the
   // stack's bounds.
-  if (platform::StackBeyondLookedUp(Definition->StackReserve, info->MaxCallStack)) {
+  if (platform::StackBeyond(Definition->StackReserve, info->MaxCallStack)) {
     info->SetError(kTooDeep);
     return;
   }
@@ -298,7 +298,7 @@ void TFunctionCall::EvaluateOutermost(TCalcInfo* info, TReturnValue* result) {
 
 inline TFunctionCall::TDeepCall TFunctionCall::PastBound(const TCalcInfo* info, uintptr_t here,
                                                          int64_t charged) {
-  if (Outermost.DeepCharged == kNoDeepCall || here >= Outermost.Deep) {
+  if (Outermost.DeepCharged == kNoDeepCall) {
     // The first deep call below the shallow ones: what the run takes from now on is the
     // recursion's.
     Outermost.Deep = here;
@@ -307,7 +307,7 @@ inline TFunctionCall::TDeepCall TFunctionCall::PastBound(const TCalcInfo* info, 
     return TDeepCall::Marks;
   }
   const int64_t taken = charged - Outermost.DeepCharged;
-  if (Outermost.Crossed == 0 || here >= Outermost.Crossed) {
+  if (Outermost.Crossed == 0) {
     // The first deep call past the bound: measure from here.
     Outermost.Crossed = here;
     Outermost.CrossedTaken = taken;

@@ -1,9 +1,11 @@
 // Values of evaluations and the state of one calculation run.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,19 @@ class TReturnValue {
     scratch = GetString();
     return scratch;
   }
+};
+
+// Values for the evaluations of one node, which must not share a node's own values while it may
+// run again within them: inline for up to kInline, else on the heap.
+template <size_t kInline>
+class TValueRoom {
+ public:
+  explicit TValueRoom(size_t n) : Heap(n > kInline ? new TReturnValue[n] : nullptr) {}
+  TReturnValue* Values() { return Heap != nullptr ? Heap.get() : Inline.data(); }
+
+ private:
+  std::array<TReturnValue, kInline> Inline;
+  std::unique_ptr<TReturnValue[]> Heap;
 };
 
 // What the run state needs of the debugger window: its breakpoints. Its messages go to the

@@ -16,21 +16,17 @@ constinit thread_local SaveStack Saves;
 
 namespace {
 
-// Where the save stack lies in the thread's own stack, the page that keeps the calls above it.
-struct CarvedGuard {
-  char* Page = nullptr;
-  size_t Bytes = 0;
-};
-
 // Gives back the calling thread's save stack when the thread ends, so that what a deep recursion
 // touched goes back to the system with it; one carved out of the thread's stack is given back to
 // that stack whole, which may serve the next thread.
 struct SaveStackMapping {
-  CarvedGuard Carved;
+  // Where the save stack lies in the thread's own stack: the page above it, which keeps the calls
+  // out; it lies at the save stack's end.
+  bool Carved = false;
   ~SaveStackMapping() {
-    if (Carved.Page != nullptr) {
+    if (Carved) {
       ::madvise(Saves.Base, static_cast<size_t>(Saves.End - Saves.Base), MADV_DONTNEED);
-      ::mprotect(Carved.Page, Carved.Bytes, PROT_READ | PROT_WRITE);
+      ::mprotect(Saves.End, static_cast<size_t>(::sysconf(_SC_PAGESIZE)), PROT_READ | PROT_WRITE);
     } else if (Saves.Base != nullptr) {
       ::munmap(Saves.Base, static_cast<size_t>(Saves.End - Saves.Base));
     }
@@ -52,7 +48,7 @@ void* MapRoom(size_t bytes) {
 // stack end above that page. So the values calls put aside take no address space beyond what the
 // thread had, as when they lay in the calls' frames. False where the stack is small, unknown or
 // in use there.
-bool CarveFromThreadStack(CarvedGuard& carved) {
+bool CarveFromThreadStack() {
   constexpr uintptr_t kLargeStack = uintptr_t{64} << 20;
   const uintptr_t low = StackLow();
   const uintptr_t high = ThreadStackHigh;
@@ -62,7 +58,6 @@ bool CarveFromThreadStack(CarvedGuard& carved) {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (here < end + page + (uintptr_t{1} << 20)) return false;
   if (::mprotect(reinterpret_cast<void*>(end), page, PROT_NONE) != 0) return false;
-  carved = {reinterpret_cast<char*>(end), page};
   ThreadStackLow = end + page;
   Saves.Base = Saves.Top = reinterpret_cast<char*>(low);
   Saves.End = reinterpret_cast<char*>(end);
@@ -87,7 +82,8 @@ void StartSaveStack() {
   void* base = MapRoom(kSaveStackBytes);
   size_t bytes = kSaveStackBytes;
   if (base == nullptr) {
-    if (CarveFromThreadStack(mapping.Carved)) return;
+    mapping.Carved = CarveFromThreadStack();
+    if (mapping.Carved) return;
     bytes = MapWhatIsLeft(base);
     if (bytes == 0) throw SaveStackUnmapped();
   }
@@ -111,8 +107,6 @@ void* TakeSaveRoomSlowly(size_t bytes) {
 }  // namespace detail
 
 size_t SaveRoomInUse() { return static_cast<size_t>(detail::Saves.Top - detail::Saves.Base); }
-
-size_t SaveStackBytes() { return static_cast<size_t>(detail::Saves.End - detail::Saves.Base); }
 
 void TrimSaveStack(size_t keep) {
   if (detail::Saves.End == nullptr) return;

@@ -57,8 +57,6 @@ struct SaveStackUnmapped : std::bad_alloc {
 }
 // The bytes of the calling thread's save stack in use.
 size_t SaveRoomInUse();
-// The bytes the calling thread's save stack holds in all (0 before it first takes room).
-size_t SaveStackBytes();
 // Gives back to the system the pages of the calling thread's save stack beyond its first keep
 // bytes that no room in use lies on.
 void TrimSaveStack(size_t keep);

@@ -103,18 +103,13 @@ inline size_t RemainingStack() {
 }
 // Whether the calling thread's stack has less than reserve bytes left below the current point or
 // more than limit bytes in use above it; false where the bounds are unknown. The two tests of
-// every call of a user function in one, for a thread that has asked for its stack's bounds
-// (detail::StackLow) already.
-inline bool StackBeyondLookedUp(size_t reserve, size_t limit) {
+// every call of a user function in one: the thread must have asked for its stack's bounds
+// (detail::StackLow, as RemainingStack and UsedStack do) already.
+inline bool StackBeyond(size_t reserve, size_t limit) {
   const uintptr_t low = detail::ThreadStackLow;
   if (low == detail::kUnknownStack) return false;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return here < low + reserve || detail::ThreadStackHigh - here > limit;
-}
-// The same on any thread.
-inline bool StackBeyond(size_t reserve, size_t limit) {
-  detail::StackLow();
-  return StackBeyondLookedUp(reserve, limit);
 }
 // Bytes of the calling thread's stack in use above the current point (0 if the bounds are
 // unknown).

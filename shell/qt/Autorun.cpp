@@ -6,12 +6,12 @@
 #include <QTabWidget>
 
 #include "platform/qt/Ansitext.h"
+#include "shell/Resulttext.h"
 #include "shell/qt/Automain.h"
 #include "shell/qt/Debug.h"
 #include "shell/qt/Editpan.h"
 #include "shell/qt/Placement.h"
 #include "shell/qt/Qtport.h"
-#include "shell/Resulttext.h"
 #include "usergui/qt/Useredit.h"
 
 using TolvoParser::TReturnValue;
